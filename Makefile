@@ -1,0 +1,33 @@
+# Front door: set-up, build, run, test. CMake (Ninja) does the real work.
+PRESET ?= default
+BUILD  ?= build
+JOBS   ?= $(shell nproc)
+ARGS   ?=
+
+.PHONY: deps configure build run test asan bench screenshots fuzz clean
+
+deps:
+	@bash scripts/install-deps
+
+configure: deps
+	@cmake --preset $(PRESET) >/dev/null
+
+build: configure
+	@cmake --build --preset $(PRESET) -j $(JOBS)
+
+run: build
+	./$(BUILD)/titlequiz $(ARGS)
+
+test: build
+	ctest --preset $(PRESET) -j $(JOBS)
+
+asan: deps
+	@cmake --preset asan >/dev/null
+	@cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
+
+bench: build
+	bash scripts/bench
+
+clean:
+	rm -rf build build-asan

@@ -1,0 +1,112 @@
+// @file The engine: owns every service and runs the frame loop.
+//
+// Frame order (see docs/architecture.md):
+//   1. time advances            2. pending scene loads activate     3. script commands
+//   4. input events, pointer and text dispatch                       5. HTTP poll
+//   6. start() of new components 7. update() of active components  8. routines whose wait is over
+//   9. layout and rendering     10. end-of-frame routines           11. destroyed objects released
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/core/Input.h"
+#include "platform/core/RoutineScheduler.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Time.h"
+
+namespace platform {
+
+class SettingsStore;
+class HttpClient;
+class Localization;
+class AudioDevice;
+class Display;
+class Canvas;
+class Component;
+
+struct EngineOptions {
+    bool headless = true;
+    std::filesystem::path dataDir;          // empty: SDL_GetPrefPath
+    std::filesystem::path assetsDir;        // empty: built-in default
+    std::filesystem::path fontsDir;         // empty: built-in default
+    std::optional<std::uint64_t> seed;
+    double frameTime = 0;                   // headless fixed step; 0 = 1/60 s
+    bool memoryStore = false;               // unit tests: no settings.db
+    bool withDisplay = true;                // false: no renderer at all (pure logic tests)
+    bool withHttp = true;
+    bool quietLog = false;
+};
+
+class Engine {
+public:
+    explicit Engine(EngineOptions options);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& current();
+    static bool exists();
+
+    const EngineOptions& options() const { return options_; }
+    SceneManager& scenes() { return scenes_; }
+    Time& time() { return time_; }
+    Input& input() { return input_; }
+    RoutineScheduler& routines() { return routines_; }
+    SettingsStore& settings() { return *settings_; }
+    HttpClient& http() { return *http_; }
+    Localization& localization() { return *localization_; }
+    AudioDevice& audio() { return *audio_; }
+    Display* display() { return display_.get(); }
+    Random* random() = delete;
+
+    // Runs one frame. dt < 0: the fixed step (headless) or the measured one (window).
+    void frame(double dt = -1);
+    // Frames until quit() or until the script ends the run; returns the exit status.
+    int run();
+    void quit(int status = 0);
+    bool quitRequested() const { return quit_; }
+    int exitStatus() const { return exitStatus_; }
+
+    // Called at the very start of each frame's command step (the scripted driver hooks in here).
+    std::function<void(Engine&)> onCommandStep;
+    // Forces rendering this frame even headless (screenshots).
+    void requestRender() { renderRequested_ = true; }
+    bool screenshot(const std::filesystem::path& png);
+
+    // Pointer focus for text entry.
+    void setFocus(Component* c);
+    Component* focus() const;
+
+private:
+    void dispatchPointer();
+    void pumpEvents();
+    void startAndUpdate();
+    void renderFrame();
+    void releaseDestroyed();
+    void applicationQuit();
+
+    EngineOptions options_;
+    SceneManager scenes_;
+    Time time_;
+    Input input_;
+    RoutineScheduler routines_;
+    std::unique_ptr<SettingsStore> settings_;
+    std::unique_ptr<HttpClient> http_;
+    std::unique_ptr<Localization> localization_;
+    std::unique_ptr<AudioDevice> audio_;
+    std::unique_ptr<Display> display_;
+    std::weak_ptr<Component> focus_;
+    std::weak_ptr<Component> pressed_;
+    bool quit_ = false;
+    bool quitHandled_ = false;
+    bool renderRequested_ = false;
+    int exitStatus_ = 0;
+    std::uint64_t lastCounter_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,66 @@
+// @file Input of this frame: released keys, pointer press/release/drag, wheel, text entry.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/core/Math.h"
+
+namespace platform {
+
+enum class Key { Escape, Space, R, Backspace, Return, Other };
+
+class Input {
+public:
+    // Static views for game code (the running engine's input).
+    static bool getKeyUp(Key key);
+    static bool getMouseButtonUp(int button);
+    static bool getMouseButtonDown(int button);
+    // Pointer position in screen (window) pixels.
+    static Vec2 mousePosition();
+
+    // Engine side: one frame's worth of events.
+    void beginFrame();
+    void keyReleased(Key k) { keysUp_.push_back(k); }
+    void pointerDown(Vec2 screen);
+    void pointerMove(Vec2 screen);
+    void pointerUp(Vec2 screen);
+    void wheel(float dy) { wheel_ += dy; }
+    void text(const std::string& utf8) { text_ += utf8; }
+
+    bool keyUp(Key k) const;
+    bool pointerUpThisFrame() const { return up_; }
+    bool pointerDownThisFrame() const { return down_; }
+    bool pointerHeld() const { return held_; }
+    Vec2 pointer() const { return pos_; }
+    Vec2 pointerDownAt() const { return downAt_; }
+    Vec2 dragDelta() const { return dragDelta_; }
+    float wheelDelta() const { return wheel_; }
+    const std::string& textEntered() const { return text_; }
+
+private:
+    std::vector<Key> keysUp_;
+    bool up_ = false, down_ = false, held_ = false;
+    Vec2 pos_{}, downAt_{}, dragDelta_{};
+    float wheel_ = 0;
+    std::string text_;
+};
+
+// Converts between screen pixels of the window and the logical 1080 x 1920 world.
+class Camera {
+public:
+    static Camera& main();
+    Vec2 screenToWorldPoint(Vec2 screen) const;
+    Vec2 worldToScreenPoint(Vec2 world) const;
+    // Engine side: the letterboxed viewport of the logical canvas inside the window.
+    void setViewport(float offsetX, float offsetY, float scale) { ox_ = offsetX; oy_ = offsetY; scale_ = scale; }
+    float scale() const { return scale_; }
+
+    static constexpr float kLogicalWidth = 1080.0f;
+    static constexpr float kLogicalHeight = 1920.0f;
+
+private:
+    float ox_ = 0, oy_ = 0, scale_ = 1;
+};
+
+}  // namespace platform

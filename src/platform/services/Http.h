@@ -1,0 +1,70 @@
+// @file HTTP client: GET and URL-encoded form POST, polled each frame, awaited by routines.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/core/Routine.h"
+
+namespace platform {
+
+using FormFields = std::vector<std::pair<std::string, std::string>>;
+
+// One request. isDone() turns true on the main thread, during HttpClient::poll().
+class HttpRequest : public AsyncOperation {
+public:
+    bool isDone() const override { return done_; }
+    // Body of the response (also for error statuses).
+    const std::string& text() const { return text_; }
+    long status() const { return status_; }
+    // Empty on success; set for transport failures, error statuses and cancellation.
+    const std::string& error() const { return error_; }
+    const std::string& url() const { return url_; }
+
+    // Engine side.
+    void finish(long status, std::string text, std::string error) {
+        status_ = status;
+        text_ = std::move(text);
+        error_ = std::move(error);
+        done_ = true;
+    }
+    std::string url_;
+    std::string method_;
+    std::string body_;
+    int ownerScene_ = -1;  // build index of the scene that issued it; cancelled when it unloads
+
+private:
+    bool done_ = false;
+    long status_ = 0;
+    std::string text_;
+    std::string error_;
+};
+
+// application/x-www-form-urlencoded body, fields in the given order, UTF-8 percent-encoded.
+std::string encodeForm(const FormFields& fields);
+
+struct HttpLimits {
+    long connectTimeoutMs = 5000;
+    long totalTimeoutMs = 15000;
+    std::size_t maxBodyBytes = 4 * 1024 * 1024;
+};
+
+class HttpClient {
+public:
+    virtual ~HttpClient() = default;
+    // An address that cannot be parsed yields a request that is already done, with an error.
+    virtual std::shared_ptr<HttpRequest> get(const std::string& url) = 0;
+    virtual std::shared_ptr<HttpRequest> postForm(const std::string& url, const FormFields& fields) = 0;
+    // Main thread, once per frame: completes finished requests.
+    virtual void poll() = 0;
+    // Ends (with the error "cancelled") every request issued while the given scene was active.
+    virtual void cancelScene(int sceneBuildIndex) = 0;
+    virtual void cancelAll() = 0;
+    virtual void setCurrentScene(int sceneBuildIndex) = 0;
+};
+
+std::unique_ptr<HttpClient> makeCurlHttpClient(HttpLimits limits = {});
+
+}  // namespace platform

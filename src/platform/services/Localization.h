@@ -1,0 +1,41 @@
+// @file Localized texts by key from JSON tables; the current language; change notification.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class Localization {
+public:
+    // Tables are <dir>/<Language>.json: one flat object of key -> text.
+    explicit Localization(std::filesystem::path dir);
+
+    // Text of a key in the current language; a missing key yields "#" + key + "#" (logged once).
+    std::string get(std::string_view key) const;
+    bool has(std::string_view key) const;
+    // Loads the language's table and notifies listeners; an unknown language keeps the old table.
+    void setLanguage(std::string_view name);
+    const std::string& language() const { return language_; }
+
+    using Listener = std::function<void()>;
+    int subscribe(Listener fn);
+    void unsubscribe(int id);
+
+    static Localization& current();
+
+private:
+    std::filesystem::path dir_;
+    std::string language_;
+    std::map<std::string, std::string, std::less<>> table_;
+    std::map<int, Listener> listeners_;
+    int nextId_ = 1;
+};
+
+// Fills {0}, {1}, ... with the given texts; a malformed format is logged and returned unfilled.
+std::string formatLocalized(std::string_view format, const std::vector<std::string>& args);
+
+}  // namespace platform

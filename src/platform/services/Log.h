@@ -1,0 +1,20 @@
+// @file The log: information and error level, to stderr and a file in the data directory.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include <fmt/format.h>
+
+namespace platform::log {
+
+void init(const std::filesystem::path& dataDir, bool quietStderr = false);
+void info(std::string_view text);
+void error(std::string_view text);
+
+template <class... A>
+void infof(fmt::format_string<A...> f, A&&... a) { info(fmt::format(f, std::forward<A>(a)...)); }
+template <class... A>
+void errorf(fmt::format_string<A...> f, A&&... a) { error(fmt::format(f, std::forward<A>(a)...)); }
+
+}  // namespace platform::log

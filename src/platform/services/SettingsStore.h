@@ -1,0 +1,36 @@
+// @file The persistent key-value settings store: 32-bit integers and texts, committed atomically.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class SettingsStore {
+public:
+    virtual ~SettingsStore() = default;
+    virtual bool hasKey(std::string_view key) const = 0;
+    // Missing key, or a value of the other kind: the fallback.
+    virtual std::int32_t getInt(std::string_view key, std::int32_t fallback = 0) const = 0;
+    virtual std::string getString(std::string_view key, std::string_view fallback = "") const = 0;
+    virtual void setInt(std::string_view key, std::int32_t value) = 0;
+    virtual void setString(std::string_view key, std::string_view value) = 0;
+    virtual void deleteKey(std::string_view key) = 0;
+    // Makes every write so far durable in one transaction.
+    virtual void commit() = 0;
+    // Full checkpoint: at quit and when the application goes to the background.
+    virtual void checkpoint() {}
+};
+
+// Kept in memory only: for unit tests.
+std::unique_ptr<SettingsStore> makeMemorySettingsStore();
+
+// settings.db in dataDir, table settings(key TEXT PRIMARY KEY, value). WAL, synchronous=NORMAL.
+// A file that cannot be opened or read is moved aside (logged) and an empty store is used.
+std::unique_ptr<SettingsStore> openSqliteSettingsStore(const std::filesystem::path& dataDir);
+
+}  // namespace platform
