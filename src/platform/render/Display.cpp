@@ -193,8 +193,6 @@ private:
 
 }  // namespace
 
-Display::~Display() = default;
-
 std::unique_ptr<Display> Display::create(bool headless, const std::filesystem::path& fontsDir) {
     initFonts(fontsDir);
     if (!headless) {

@@ -17,7 +17,7 @@ public:
     // window: 540 x 960 resizable window; the logical canvas is letterboxed and scaled into it.
     // A window that cannot be made falls back to headless (logged).
     static std::unique_ptr<Display> create(bool headless, const std::filesystem::path& fontsDir);
-    virtual ~Display();
+    virtual ~Display() = default;
 
     virtual Canvas& beginFrame() = 0;   // cleared to the background colour
     virtual void present() = 0;
