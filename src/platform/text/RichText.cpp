@@ -104,6 +104,7 @@ RichText parseRichText(std::u32string_view s) {
         setRun(colors.back());
     }
     out.text.append(s.substr(from));
+    while (out.runs.size() > 1 && out.runs.back().start >= out.text.size()) out.runs.pop_back();
     return out;
 }
 
