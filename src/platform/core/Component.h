@@ -62,6 +62,9 @@ public:
     template <class T>
     T* getComponent() const;
 
+    // Engine side: runs onDestroy once, logging a failure instead of passing it on.
+    void invokeDestroyHook();
+
 private:
     friend class GameObject;
     friend class Engine;
