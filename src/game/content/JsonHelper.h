@@ -15,6 +15,33 @@
 
 namespace game {
 
+class JsonError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+namespace detail {
+template <class T>
+T jsonItem(const nlohmann::json& e) {
+    if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+        // A fraction or an out-of-range number is damage, not a value to round.
+        if (!e.is_number_integer()) throw JsonError("an item is not an integer");
+        if (e.is_number_unsigned()) {
+            auto v = e.get<std::uint64_t>();
+            if (v > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) throw JsonError("an item is out of range");
+            return static_cast<T>(v);
+        }
+        auto v = e.get<std::int64_t>();
+        if (v < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
+            v > static_cast<std::int64_t>(std::numeric_limits<T>::max()))
+            throw JsonError("an item is out of range");
+        return static_cast<T>(v);
+    } else {
+        return e.get<T>();
+    }
+}
+}  // namespace detail
+
 class JsonHelper {
 public:
     template <class T>
@@ -23,20 +50,17 @@ public:
 
         friend void to_json(nlohmann::json& j, const Wrapper& w) { j = nlohmann::json{{"Items", w.Items}}; }
         friend void from_json(const nlohmann::json& j, Wrapper& w) {
-            if (!j.is_object()) throw Error("not a JSON object");
+            if (!j.is_object()) throw JsonError("not a JSON object");
             auto it = j.find("Items");
-            if (it == j.end()) throw Error("no \"Items\" member");
-            if (!it->is_array()) throw Error("\"Items\" is not an array");
+            if (it == j.end()) throw JsonError("no \"Items\" member");
+            if (!it->is_array()) throw JsonError("\"Items\" is not an array");
             w.Items.clear();
             w.Items.reserve(it->size());
-            for (const auto& e : *it) w.Items.push_back(element<T>(e));
+            for (const auto& e : *it) w.Items.push_back(detail::jsonItem<T>(e));
         }
     };
 
-    class Error : public std::runtime_error {
-    public:
-        using std::runtime_error::runtime_error;
-    };
+    using Error = JsonError;
 
     template <class T>
     static std::string ToJson(const std::vector<T>& list) {
@@ -69,26 +93,6 @@ public:
         }
     }
 
-private:
-    template <class T>
-    static T element(const nlohmann::json& e) {
-        if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
-            // A fraction or an out-of-range number is damage, not a value to round.
-            if (!e.is_number_integer()) throw Error("an item is not an integer");
-            if (e.is_number_unsigned()) {
-                auto v = e.get<std::uint64_t>();
-                if (v > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) throw Error("an item is out of range");
-                return static_cast<T>(v);
-            }
-            auto v = e.get<std::int64_t>();
-            if (v < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
-                v > static_cast<std::int64_t>(std::numeric_limits<T>::max()))
-                throw Error("an item is out of range");
-            return static_cast<T>(v);
-        } else {
-            return e.get<T>();
-        }
-    }
 };
 
 }  // namespace game
