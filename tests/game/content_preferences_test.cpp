@@ -25,7 +25,7 @@ platform::EngineOptions logicOnly() {
     return o;
 }
 
-struct PreferencesTest : ::testing::Test {
+struct ContentPreferencesTest : ::testing::Test {
     std::optional<platform::Engine> engine;
     void SetUp() override { start(); }
     void TearDown() override { platform::Application::setSystemLanguageOverride(""); }
@@ -55,7 +55,7 @@ struct PreferencesTest : ::testing::Test {
 
 }  // namespace
 
-TEST_F(PreferencesTest, FirstStartPicksTheLanguageFromTheDevice) {
+TEST_F(ContentPreferencesTest, FirstStartPicksTheLanguageFromTheDevice) {
     struct Case {
         const char* system;
         SystemLanguage expected;
@@ -81,7 +81,7 @@ TEST_F(PreferencesTest, FirstStartPicksTheLanguageFromTheDevice) {
     }
 }
 
-TEST_F(PreferencesTest, LaterStartsIgnoreTheDeviceLanguage) {
+TEST_F(ContentPreferencesTest, LaterStartsIgnoreTheDeviceLanguage) {
     platform::Application::setSystemLanguageOverride("Russian");
     store().setString("PREFERENCES_STATUS", "READY");
     store().setString("LANGUAGE", "English");
@@ -94,7 +94,7 @@ TEST_F(PreferencesTest, LaterStartsIgnoreTheDeviceLanguage) {
     EXPECT_FALSE(prefs->SOUND);  // no stored SOUND: off, as the stored form says
 }
 
-TEST_F(PreferencesTest, StoredValuesAreReadStrictly) {
+TEST_F(ContentPreferencesTest, StoredValuesAreReadStrictly) {
     struct Case {
         std::optional<int> sound;
         bool expected;
@@ -109,7 +109,7 @@ TEST_F(PreferencesTest, StoredValuesAreReadStrictly) {
     }
 }
 
-TEST_F(PreferencesTest, StoredLanguageTheGameCannotShowFallsBackToEnglish) {
+TEST_F(ContentPreferencesTest, StoredLanguageTheGameCannotShowFallsBackToEnglish) {
     for (const char* stored : {"Klingon", "russian", "Polish", ""}) {
         SCOPED_TRACE(stored);
         start();
@@ -119,7 +119,7 @@ TEST_F(PreferencesTest, StoredLanguageTheGameCannotShowFallsBackToEnglish) {
     }
 }
 
-TEST_F(PreferencesTest, OneInstancePerSceneAndOnlySavedChangesCrossAChange) {
+TEST_F(ContentPreferencesTest, OneInstancePerSceneAndOnlySavedChangesCrossAChange) {
     auto* first = PreferencesManager::Instance();
     EXPECT_EQ(PreferencesManager::Instance(), first);
     EXPECT_EQ(managers(), 1);
@@ -136,7 +136,7 @@ TEST_F(PreferencesTest, OneInstancePerSceneAndOnlySavedChangesCrossAChange) {
     EXPECT_EQ(managers(), 1);
 }
 
-TEST_F(PreferencesTest, TitleTextsFollowTheLanguageAtEveryRead) {
+TEST_F(ContentPreferencesTest, TitleTextsFollowTheLanguageAtEveryRead) {
     Title t;
     t.name_en = "Tetris";
     t.name_ru = "Тетрис";
@@ -147,4 +147,10 @@ TEST_F(PreferencesTest, TitleTextsFollowTheLanguageAtEveryRead) {
     EXPECT_EQ(t.NAME(), "Тетрис");
     t.name_ru.reset();
     EXPECT_EQ(t.NAME(), "UNDEFINED");
+}
+
+TEST(ContentPreferencesWithoutScene, NoSceneYetGivesNoInstanceAndEnglishTexts) {
+    platform::Engine engine(logicOnly());
+    EXPECT_EQ(PreferencesManager::Instance(), nullptr);
+    EXPECT_EQ(PreferencesManager::CurrentLanguage(), SystemLanguage::English);
 }
