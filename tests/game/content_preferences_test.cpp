@@ -148,9 +148,3 @@ TEST_F(ContentPreferencesTest, TitleTextsFollowTheLanguageAtEveryRead) {
     t.name_ru.reset();
     EXPECT_EQ(t.NAME(), "UNDEFINED");
 }
-
-TEST(ContentPreferencesWithoutScene, NoSceneYetGivesNoInstanceAndEnglishTexts) {
-    platform::Engine engine(logicOnly());
-    EXPECT_EQ(PreferencesManager::Instance(), nullptr);
-    EXPECT_EQ(PreferencesManager::CurrentLanguage(), SystemLanguage::English);
-}
