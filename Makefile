@@ -29,5 +29,9 @@ asan: deps
 bench: build
 	bash scripts/bench
 
+# FUZZ_SECONDS per target (default 60); FUZZ_TARGETS picks some.
+fuzz: deps
+	bash scripts/fuzz
+
 clean:
 	rm -rf build build-asan
