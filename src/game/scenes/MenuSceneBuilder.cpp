@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "game/content/PreferencesManager.h"
 #include "game/effects/MenuGirlAnimator.h"
 #include "game/effects/SoundController.h"
 #include "game/menu/DropdownFadeHelper.h"
@@ -186,6 +187,8 @@ void soundController(Scene& scene) {
 }  // namespace
 
 void MenuSceneBuilder::build(Scene& scene) {
+    // The scene's preferences first: loading them sets the language every label reads.
+    PreferencesManager::Instance();
     soundController(scene);
     fill(node(scene, "Background", nullptr, {0, 0}, {1080, 1920}), kBackground);
     // Two soft discs behind the mascot give the dark screen some depth.
