@@ -2,7 +2,11 @@
 
 #include <httplib.h>
 
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <thread>
 #include <cstdint>
@@ -45,6 +49,11 @@ StatsService::StatsService(Store& store, ServiceOptions options)
     : store_(store), options_(options), server_(std::make_unique<httplib::Server>()) {
     const int threads = std::max(1, options_.threads);
     server_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
+    server_->set_socket_options([this](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        listenSocket_ = sock;
+    });
     server_->set_payload_max_length(options_.maxBodyBytes);
     server_->set_keep_alive_timeout(options_.keepAliveSeconds);
     server_->set_keep_alive_max_count(100);
@@ -145,8 +154,13 @@ void StatsService::routes() {
 }
 
 int StatsService::bind(const std::string& address, int port) {
-    if (port == 0) return server_->bind_to_any_port(address.c_str());
-    return server_->bind_to_port(address.c_str(), port) ? port : -1;
+    int bound = port == 0 ? server_->bind_to_any_port(address.c_str())
+                          : (server_->bind_to_port(address.c_str(), port) ? port : -1);
+    // The library listens with a backlog of 5, which drops and resets connections as soon as
+    // a few dozen players report at once; Linux lets a second listen() raise it.
+    if (bound > 0 && listenSocket_ >= 0 && ::listen(listenSocket_, SOMAXCONN) != 0)
+        spdlog::warn("could not raise the listen backlog: {}", std::strerror(errno));
+    return bound;
 }
 
 bool StatsService::run() {

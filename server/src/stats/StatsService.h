@@ -47,6 +47,7 @@ private:
     Store& store_;
     ServiceOptions options_;
     std::unique_ptr<httplib::Server> server_;
+    int listenSocket_ = -1;
     std::atomic<bool> running_{false};
     std::atomic<bool> stopRequested_{false};
 };
