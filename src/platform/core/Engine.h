@@ -62,7 +62,6 @@ public:
     Localization& localization() { return *localization_; }
     AudioDevice& audio() { return *audio_; }
     Display* display() { return display_.get(); }
-    Random* random() = delete;
 
     // Runs one frame. dt < 0: the fixed step (headless) or the measured one (window).
     void frame(double dt = -1);
@@ -82,7 +81,15 @@ public:
     void setFocus(Component* c);
     Component* focus() const;
 
+    // Every live component of the loaded scenes in tree order (active scene, then persistent).
+    void collectComponents(std::vector<std::shared_ptr<Component>>& out, bool activeOnly) const;
+    // Topmost object under a logical point that catches the pointer.
+    GameObject* raycast(Vec2 world) const;
+
 private:
+    static void setCurrent(Engine* e);
+    void createServices();
+    void destroyServices();
     void dispatchPointer();
     void pumpEvents();
     void startAndUpdate();
@@ -95,11 +102,11 @@ private:
     Time time_;
     Input input_;
     RoutineScheduler routines_;
-    std::unique_ptr<SettingsStore> settings_;
-    std::unique_ptr<HttpClient> http_;
-    std::unique_ptr<Localization> localization_;
-    std::unique_ptr<AudioDevice> audio_;
-    std::unique_ptr<Display> display_;
+    std::shared_ptr<SettingsStore> settings_;  // shared: the owner need not see the complete type
+    std::shared_ptr<HttpClient> http_;  // shared: the owner need not see the complete type
+    std::shared_ptr<Localization> localization_;  // shared: the owner need not see the complete type
+    std::shared_ptr<AudioDevice> audio_;  // shared: the owner need not see the complete type
+    std::shared_ptr<Display> display_;  // shared: the owner need not see the complete type
     std::weak_ptr<Component> focus_;
     std::weak_ptr<Component> pressed_;
     bool quit_ = false;
@@ -107,6 +114,9 @@ private:
     bool renderRequested_ = false;
     int exitStatus_ = 0;
     std::uint64_t lastCounter_ = 0;
+    std::filesystem::path pendingScreenshot_;
+    std::weak_ptr<GameObject> pressedObject_;
+    bool sdlInitialised_ = false;
 };
 
 }  // namespace platform

@@ -26,6 +26,8 @@ public:
     void runEndOfFrame(double now, long frame);
     std::size_t count() const { return entries_.size(); }
     void clear();
+    // The clock that new routines see for their first wait (the engine sets it each frame).
+    void setClock(double now, long frame);
 
 private:
     struct Entry {
@@ -36,16 +38,19 @@ private:
         double resumeAt = 0;
         long yieldedFrame = 0;
         bool hasWait = false;
+        bool yieldedAtEnd = false;
     };
     // Steps once and records the next wait; false when it ended.
     bool advance(Entry& e, double now, long frame);
     bool ready(const Entry& e, double now, long frame, bool endOfFrame) const;
     void run(double now, long frame, bool endOfFrame);
     static bool hostGone(const Entry& e);
+    void finish(Entry& e);
 
     std::vector<std::unique_ptr<Entry>> entries_;
     double now_ = 0;
     long frame_ = 0;
+    bool inEndOfFrame_ = false;
 };
 
 }  // namespace platform

@@ -28,6 +28,7 @@ public:
 private:
     friend class GameObject;
     friend class SceneManager;
+    friend class Engine;
     void adoptRoot(std::shared_ptr<GameObject> obj);
     std::shared_ptr<GameObject> releaseRoot(GameObject* obj);
     std::string name_;

@@ -4,8 +4,10 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -25,7 +27,9 @@ public:
     int subscribe(Listener fn);
     void unsubscribe(int id);
 
+    // The engine's instance; before the engine sets one, a fallback on the assets' localization folder.
     static Localization& current();
+    static void setCurrent(Localization* instance);
 
 private:
     std::filesystem::path dir_;
@@ -33,6 +37,7 @@ private:
     std::map<std::string, std::string, std::less<>> table_;
     std::map<int, Listener> listeners_;
     int nextId_ = 1;
+    mutable std::set<std::string, std::less<>> reportedMissing_;
 };
 
 // Fills {0}, {1}, ... with the given texts; a malformed format is logged and returned unfilled.

@@ -2,12 +2,14 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 #include <fmt/format.h>
 
 namespace platform::log {
 
+// Safe to call again (another directory replaces the file); before the first call lines go to stderr.
 void init(const std::filesystem::path& dataDir, bool quietStderr = false);
 void info(std::string_view text);
 void error(std::string_view text);
@@ -16,5 +18,9 @@ template <class... A>
 void infof(fmt::format_string<A...> f, A&&... a) { info(fmt::format(f, std::forward<A>(a)...)); }
 template <class... A>
 void errorf(fmt::format_string<A...> f, A&&... a) { error(fmt::format(f, std::forward<A>(a)...)); }
+
+enum class Level { Info, Error };
+// Sees every line as well (tests); pass an empty function to remove it. Called from any thread.
+void setObserver(std::function<void(Level, std::string_view)> observer);
 
 }  // namespace platform::log

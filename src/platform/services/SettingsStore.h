@@ -24,6 +24,10 @@ public:
     virtual void commit() = 0;
     // Full checkpoint: at quit and when the application goes to the background.
     virtual void checkpoint() {}
+
+    // What the database connection runs with ("wal", 1 = NORMAL); empty / -1 for the memory store.
+    virtual std::string journalMode() const { return {}; }
+    virtual int synchronousLevel() const { return -1; }
 };
 
 // Kept in memory only: for unit tests.

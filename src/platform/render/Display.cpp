@@ -1,0 +1,206 @@
+#include "platform/render/Display.h"
+
+#include <system_error>
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include "platform/core/Input.h"
+#include "platform/render/SdlCanvas.h"
+#include "platform/services/Log.h"
+#include "platform/text/Font.h"
+
+namespace platform {
+namespace {
+
+constexpr int kWidth = static_cast<int>(Camera::kLogicalWidth);
+constexpr int kHeight = static_cast<int>(Camera::kLogicalHeight);
+
+void clearToBackground(SDL_Renderer* r) {
+    const Color c = Display::kBackground;
+    SDL_SetRenderDrawColor(r, static_cast<Uint8>(c.r * 255), static_cast<Uint8>(c.g * 255),
+                           static_cast<Uint8>(c.b * 255), 255);
+    SDL_RenderClear(r);
+}
+
+bool writePng(SDL_Surface* surface, const std::filesystem::path& png) {
+    std::error_code ec;
+    if (png.has_parent_path()) std::filesystem::create_directories(png.parent_path(), ec);
+    if (ec) {
+        log::errorf("Display: cannot create {}: {}", png.parent_path().string(), ec.message());
+        return false;
+    }
+    if (IMG_SavePNG(surface, png.string().c_str()) != 0) {
+        log::errorf("Display: cannot write screenshot {}: {}", png.string(), IMG_GetError());
+        return false;
+    }
+    return true;
+}
+
+void initFonts(const std::filesystem::path& fontsDir) {
+    Font::setDirectory(fontsDir);
+    if (!TTF_WasInit() && TTF_Init() != 0) log::errorf("Display: TTF_Init failed: {}", TTF_GetError());
+}
+
+// Draws onto a plain surface; frames are only rendered when a screenshot wants them.
+class HeadlessDisplay final : public Display {
+public:
+    HeadlessDisplay() {
+        surface_ = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (surface_) renderer_ = SDL_CreateSoftwareRenderer(surface_);
+        if (!renderer_) {
+            log::errorf("Display: no software renderer: {}", SDL_GetError());
+            return;
+        }
+        canvas_ = std::make_unique<SdlCanvas>(renderer_);
+        clearToBackground(renderer_);
+    }
+    ~HeadlessDisplay() override {
+        canvas_.reset();
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (surface_) SDL_FreeSurface(surface_);
+    }
+
+    Canvas& beginFrame() override {
+        if (!canvas_) return null_;
+        canvas_->reset();
+        clearToBackground(renderer_);
+        return *canvas_;
+    }
+    void present() override {
+        if (renderer_) SDL_RenderFlush(renderer_);
+    }
+    bool saveScreenshot(const std::filesystem::path& png) override {
+        if (!renderer_) return false;
+        SDL_RenderFlush(renderer_);
+        return writePng(surface_, png);
+    }
+    void updateCamera(Camera& cam) override { cam.setViewport(0, 0, 1); }
+    bool hasWindow() const override { return false; }
+
+private:
+    // Stands in when SDL could not give a renderer: drawing goes nowhere.
+    struct NullCanvas final : Canvas {
+        void fillRect(const Rect&, Color, float) override {}
+        void strokeRect(const Rect&, Color, float, float) override {}
+        void drawSprite(const Sprite&, const Rect&, Color) override {}
+        void drawText(const TextLayout&, Vec2, float) override {}
+        void pushClip(const Rect&) override {}
+        void popClip() override {}
+    };
+
+    SDL_Surface* surface_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<SdlCanvas> canvas_;
+    NullCanvas null_;
+};
+
+// Frames are drawn at the logical size into a target texture, then scaled into the window:
+// screenshots keep the full resolution whatever the window is.
+class WindowDisplay final : public Display {
+public:
+    bool open() {
+        window_ = SDL_CreateWindow("Title Quiz", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth / 2,
+                                   kHeight / 2, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!window_) {
+            log::errorf("Display: cannot open a window: {}", SDL_GetError());
+            return false;
+        }
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC |
+                                                        SDL_RENDERER_TARGETTEXTURE);
+        if (!renderer_) {
+            log::infof("Display: no accelerated renderer ({}), using software", SDL_GetError());
+            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+        }
+        if (!renderer_) {
+            log::errorf("Display: no renderer: {}", SDL_GetError());
+            return false;
+        }
+        target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kWidth, kHeight);
+        if (!target_) {
+            log::errorf("Display: no render target: {}", SDL_GetError());
+            return false;
+        }
+        SDL_SetTextureScaleMode(target_, SDL_ScaleModeLinear);
+        canvas_ = std::make_unique<SdlCanvas>(renderer_);
+        return true;
+    }
+    ~WindowDisplay() override {
+        canvas_.reset();
+        if (target_) SDL_DestroyTexture(target_);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+    }
+
+    Canvas& beginFrame() override {
+        SDL_SetRenderTarget(renderer_, target_);
+        canvas_->reset();
+        clearToBackground(renderer_);
+        rendered_ = true;
+        return *canvas_;
+    }
+    void present() override {
+        SDL_SetRenderTarget(renderer_, nullptr);
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(renderer_, &w, &h);
+        const SDL_FRect dst = letterbox(static_cast<float>(w), static_cast<float>(h));
+        SDL_RenderCopyF(renderer_, target_, nullptr, &dst);
+        SDL_RenderPresent(renderer_);
+    }
+    bool saveScreenshot(const std::filesystem::path& png) override {
+        if (!rendered_) {
+            log::error("Display: no frame rendered yet, no screenshot");
+            return false;
+        }
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!s) return false;
+        SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
+        SDL_SetRenderTarget(renderer_, target_);
+        const int rc = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch);
+        SDL_SetRenderTarget(renderer_, previous);
+        bool ok = false;
+        if (rc != 0) log::errorf("Display: cannot read the frame back: {}", SDL_GetError());
+        else ok = writePng(s, png);
+        SDL_FreeSurface(s);
+        return ok;
+    }
+    void updateCamera(Camera& cam) override {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        const SDL_FRect r = letterbox(static_cast<float>(w), static_cast<float>(h));
+        cam.setViewport(r.x, r.y, r.w / Camera::kLogicalWidth);
+    }
+    bool hasWindow() const override { return true; }
+    void showWindowTitle(const std::string& title) override { SDL_SetWindowTitle(window_, title.c_str()); }
+
+private:
+    static SDL_FRect letterbox(float w, float h) {
+        const float scale = std::min(w / Camera::kLogicalWidth, h / Camera::kLogicalHeight);
+        const float dw = Camera::kLogicalWidth * scale, dh = Camera::kLogicalHeight * scale;
+        return {(w - dw) * 0.5f, (h - dh) * 0.5f, dw, dh};
+    }
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* target_ = nullptr;
+    std::unique_ptr<SdlCanvas> canvas_;
+    bool rendered_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Display> Display::create(bool headless, const std::filesystem::path& fontsDir) {
+    initFonts(fontsDir);
+    if (!headless) {
+        auto w = std::make_unique<WindowDisplay>();
+        if (w->open()) return w;
+        log::error("Display: falling back to headless rendering");
+    }
+    return std::make_unique<HeadlessDisplay>();
+}
+
+}  // namespace platform

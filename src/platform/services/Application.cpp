@@ -1,0 +1,140 @@
+#include "platform/services/Application.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "platform/services/Log.h"
+
+#ifndef TQ_VERSION
+#define TQ_VERSION "0.0.0"
+#endif
+
+namespace platform {
+
+namespace {
+
+struct AppState {
+    bool headless = true;
+    std::filesystem::path dataDir = ".";
+#ifdef TQ_DEFAULT_ASSETS_DIR
+    std::filesystem::path assetsDir = TQ_DEFAULT_ASSETS_DIR;
+#else
+    std::filesystem::path assetsDir = ".";
+#endif
+    std::optional<std::string> languageOverride;
+    std::vector<std::string> opened;
+    std::function<void()> quitHook;
+};
+
+AppState& state() {
+    static AppState s;
+    return s;
+}
+
+struct LanguageCode {
+    std::string_view code;
+    std::string_view name;
+};
+
+// ISO 639-1, plus the old codes some systems still report (iw, in, ji) and Norwegian Bokmål/Nynorsk.
+constexpr LanguageCode kLanguages[] = {
+    {"af", "Afrikaans"},  {"am", "Amharic"},    {"ar", "Arabic"},     {"az", "Azerbaijani"},
+    {"be", "Belarusian"}, {"bg", "Bulgarian"},  {"bn", "Bengali"},    {"bs", "Bosnian"},
+    {"ca", "Catalan"},    {"cs", "Czech"},      {"cy", "Welsh"},      {"da", "Danish"},
+    {"de", "German"},     {"el", "Greek"},      {"en", "English"},    {"es", "Spanish"},
+    {"et", "Estonian"},   {"eu", "Basque"},     {"fa", "Persian"},    {"fi", "Finnish"},
+    {"fil", "Filipino"},  {"fo", "Faroese"},    {"fr", "French"},     {"ga", "Irish"},
+    {"gl", "Galician"},   {"gu", "Gujarati"},   {"he", "Hebrew"},     {"hi", "Hindi"},
+    {"hr", "Croatian"},   {"hu", "Hungarian"},  {"hy", "Armenian"},   {"id", "Indonesian"},
+    {"in", "Indonesian"}, {"is", "Icelandic"},  {"it", "Italian"},    {"iw", "Hebrew"},
+    {"ja", "Japanese"},   {"ji", "Yiddish"},    {"ka", "Georgian"},   {"kk", "Kazakh"},
+    {"km", "Khmer"},      {"kn", "Kannada"},    {"ko", "Korean"},     {"ky", "Kyrgyz"},
+    {"lo", "Lao"},        {"lt", "Lithuanian"}, {"lv", "Latvian"},    {"mk", "Macedonian"},
+    {"ml", "Malayalam"},  {"mn", "Mongolian"},  {"mr", "Marathi"},    {"ms", "Malay"},
+    {"my", "Burmese"},    {"nb", "Norwegian"},  {"ne", "Nepali"},     {"nl", "Dutch"},
+    {"nn", "Norwegian"},  {"no", "Norwegian"},  {"pa", "Punjabi"},    {"pl", "Polish"},
+    {"pt", "Portuguese"}, {"ro", "Romanian"},   {"ru", "Russian"},    {"si", "Sinhala"},
+    {"sk", "Slovak"},     {"sl", "Slovenian"},  {"sq", "Albanian"},   {"sr", "Serbian"},
+    {"sv", "Swedish"},    {"sw", "Swahili"},    {"ta", "Tamil"},      {"te", "Telugu"},
+    {"tg", "Tajik"},      {"th", "Thai"},       {"tk", "Turkmen"},    {"tl", "Filipino"},
+    {"tr", "Turkish"},    {"uk", "Ukrainian"},  {"ur", "Urdu"},       {"uz", "Uzbek"},
+    {"vi", "Vietnamese"}, {"yi", "Yiddish"},    {"zh", "Chinese"},    {"zu", "Zulu"},
+};
+
+std::optional<std::string> nameOfCode(const std::string& raw) {
+    std::string code;
+    for (char c : raw) {
+        if (c == '_' || c == '-' || c == '.' || c == '@') break;
+        code += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    for (const auto& l : kLanguages)
+        if (l.code == code) return std::string(l.name);
+    return std::nullopt;
+}
+
+std::string detectFromSystem() {
+    SDL_Locale* locales = SDL_GetPreferredLocales();
+    if (!locales) return "Unknown";
+    std::string name = "Unknown";
+    if (locales[0].language) name = languageNameFromCode(locales[0].language);
+    SDL_free(locales);
+    return name;
+}
+
+}  // namespace
+
+std::string languageNameFromCode(const std::string& code) { return nameOfCode(code).value_or("Unknown"); }
+
+std::string Application::systemLanguage() {
+    if (state().languageOverride) return *state().languageOverride;
+    if (const char* env = std::getenv("TQ_SYSTEM_LANGUAGE"); env && *env) {
+        // Either a code ("uk", "uk_UA") or already a name ("Ukrainian").
+        if (auto name = nameOfCode(env)) return *name;
+        return env;
+    }
+    return detectFromSystem();
+}
+
+void Application::setSystemLanguageOverride(std::string name) {
+    if (name.empty()) state().languageOverride.reset();
+    else state().languageOverride = std::move(name);
+}
+
+std::string Application::version() { return TQ_VERSION; }
+
+void Application::openURL(const std::string& url) {
+    state().opened.push_back(url);
+    if (state().headless) {
+        log::infof("Open address (headless, not opened): {}", url);
+        return;
+    }
+    if (SDL_OpenURL(url.c_str()) != 0) log::errorf("Could not open the address {}: {}", url, SDL_GetError());
+}
+
+const std::vector<std::string>& Application::openedURLs() { return state().opened; }
+void Application::clearOpenedURLs() { state().opened.clear(); }
+
+void Application::quit() {
+    if (state().quitHook) state().quitHook();
+    else log::info("Quit requested while no engine runs; ignored");
+}
+
+void Application::setQuitHook(std::function<void()> hook) { state().quitHook = std::move(hook); }
+
+bool Application::isHeadless() { return state().headless; }
+std::filesystem::path Application::dataDir() { return state().dataDir; }
+std::filesystem::path Application::assetsDir() { return state().assetsDir; }
+
+void Application::configure(bool headless, std::filesystem::path dataDir, std::filesystem::path assetsDir) {
+    state().headless = headless;
+    state().dataDir = std::move(dataDir);
+    state().assetsDir = std::move(assetsDir);
+}
+
+}  // namespace platform

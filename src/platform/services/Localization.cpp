@@ -1,0 +1,111 @@
+#include "platform/services/Localization.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+#include <fmt/args.h>
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/services/Application.h"
+#include "platform/services/Log.h"
+
+namespace platform {
+
+namespace {
+Localization* g_current = nullptr;
+
+// The name becomes part of a file path: letters only, so a stored value cannot point elsewhere.
+bool plausibleLanguageName(std::string_view name) {
+    return !name.empty() && name.size() <= 64 &&
+           std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalpha(c) != 0; });
+}
+}  // namespace
+
+Localization::Localization(std::filesystem::path dir) : dir_(std::move(dir)) {}
+
+std::string Localization::get(std::string_view key) const {
+    if (auto it = table_.find(key); it != table_.end()) return it->second;
+    if (reportedMissing_.emplace(key).second)
+        log::errorf("Localization: no text for the key \"{}\" in \"{}\"", key, language_);
+    return "#" + std::string(key) + "#";
+}
+
+bool Localization::has(std::string_view key) const { return table_.find(key) != table_.end(); }
+
+void Localization::setLanguage(std::string_view name) {
+    if (!plausibleLanguageName(name)) {
+        log::errorf("Localization: \"{}\" is not a language name; keeping \"{}\"", name, language_);
+        return;
+    }
+    auto file = dir_ / (std::string(name) + ".json");
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        log::errorf("Localization: no table {} for the language \"{}\"; keeping \"{}\"", file.string(), name,
+                    language_);
+        return;
+    }
+    std::stringstream buf;
+    buf << in.rdbuf();
+    auto json = nlohmann::json::parse(buf.str(), nullptr, /*allow_exceptions=*/false);
+    if (!json.is_object()) {
+        log::errorf("Localization: {} is not a JSON object of texts; keeping \"{}\"", file.string(), language_);
+        return;
+    }
+    std::map<std::string, std::string, std::less<>> table;
+    int skipped = 0;
+    for (auto& [key, value] : json.items()) {
+        if (value.is_string()) table.emplace(key, value.get<std::string>());
+        else ++skipped;
+    }
+    if (skipped) log::errorf("Localization: {} entries of {} are not texts and were skipped", skipped, file.string());
+
+    table_ = std::move(table);
+    language_ = std::string(name);
+    reportedMissing_.clear();
+
+    // Listeners may subscribe or unsubscribe while being told; each one still present is called once.
+    std::vector<int> ids;
+    for (auto& [id, fn] : listeners_) ids.push_back(id);
+    for (int id : ids) {
+        auto it = listeners_.find(id);
+        if (it == listeners_.end()) continue;
+        Listener fn = it->second;
+        try {
+            fn();
+        } catch (const std::exception& e) {
+            log::errorf("Localization: a language listener failed: {}", e.what());
+        }
+    }
+}
+
+int Localization::subscribe(Listener fn) {
+    int id = nextId_++;
+    listeners_.emplace(id, std::move(fn));
+    return id;
+}
+
+void Localization::unsubscribe(int id) { listeners_.erase(id); }
+
+Localization& Localization::current() {
+    if (g_current) return *g_current;
+    static Localization fallback(Application::assetsDir() / "localization");
+    return fallback;
+}
+
+void Localization::setCurrent(Localization* instance) { g_current = instance; }
+
+std::string formatLocalized(std::string_view format, const std::vector<std::string>& args) {
+    fmt::dynamic_format_arg_store<fmt::format_context> store;
+    for (const auto& a : args) store.push_back(a);
+    try {
+        return fmt::vformat(fmt::string_view(format.data(), format.size()), store);
+    } catch (const std::exception& e) {
+        log::errorf("Localization: cannot fill the format \"{}\": {}", format, e.what());
+        return std::string(format);
+    }
+}
+
+}  // namespace platform

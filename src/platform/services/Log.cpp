@@ -1,0 +1,81 @@
+#include "platform/services/Log.h"
+
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <vector>
+
+#include <spdlog/logger.h>
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/stdout_sinks.h>
+
+namespace platform::log {
+
+namespace {
+
+std::mutex g_mutex;
+std::shared_ptr<spdlog::logger> g_logger;
+// Held while the observer runs, so removing it waits for a call in flight on another thread.
+std::recursive_mutex g_observerMutex;
+std::function<void(Level, std::string_view)> g_observer;
+
+std::shared_ptr<spdlog::logger> makeLogger(std::vector<spdlog::sink_ptr> sinks) {
+    auto logger = std::make_shared<spdlog::logger>("titlequiz", sinks.begin(), sinks.end());
+    logger->set_pattern("[%Y-%m-%d %H:%M:%S.%e] [%l] %v");
+    logger->set_level(spdlog::level::info);
+    // Few lines, and the last ones before a crash are the ones that matter.
+    logger->flush_on(spdlog::level::info);
+    return logger;
+}
+
+std::shared_ptr<spdlog::logger> logger() {
+    std::lock_guard lock(g_mutex);
+    if (!g_logger) g_logger = makeLogger({std::make_shared<spdlog::sinks::stderr_sink_mt>()});
+    return g_logger;
+}
+
+void write(Level level, std::string_view text) {
+    auto l = logger();
+    try {
+        if (level == Level::Error) l->error("{}", text);
+        else l->info("{}", text);
+    } catch (...) {
+        // A log line must never take the game down.
+    }
+    std::lock_guard lock(g_observerMutex);
+    if (g_observer) g_observer(level, text);
+}
+
+}  // namespace
+
+void init(const std::filesystem::path& dataDir, bool quietStderr) {
+    std::vector<spdlog::sink_ptr> sinks;
+    if (!quietStderr) sinks.push_back(std::make_shared<spdlog::sinks::stderr_sink_mt>());
+    std::string fileProblem;
+    if (!dataDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(dataDir, ec);
+        try {
+            sinks.push_back(std::make_shared<spdlog::sinks::basic_file_sink_mt>((dataDir / "titlequiz.log").string()));
+        } catch (const std::exception& e) {
+            fileProblem = e.what();
+            if (sinks.empty()) sinks.push_back(std::make_shared<spdlog::sinks::stderr_sink_mt>());
+        }
+    }
+    auto fresh = makeLogger(std::move(sinks));
+    {
+        std::lock_guard lock(g_mutex);
+        g_logger = std::move(fresh);
+    }
+    if (!fileProblem.empty()) error("Log file unavailable, logging to stderr only: " + fileProblem);
+}
+
+void info(std::string_view text) { write(Level::Info, text); }
+void error(std::string_view text) { write(Level::Error, text); }
+
+void setObserver(std::function<void(Level, std::string_view)> observer) {
+    std::lock_guard lock(g_observerMutex);
+    g_observer = std::move(observer);
+}
+
+}  // namespace platform::log

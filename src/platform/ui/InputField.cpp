@@ -1,0 +1,266 @@
+#include "platform/ui/InputField.h"
+
+#include <SDL.h>
+#include <utf8proc.h>
+
+#include <algorithm>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/services/Random.h"  // Engine.h names Random without declaring it
+#include "platform/core/Engine.h"
+#include "platform/core/Time.h"
+#include "platform/ui/Label.h"
+
+namespace platform {
+
+namespace {
+
+bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+bool isControl(utf8proc_int32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp < 0xA0); }
+
+void appendCodePoint(std::string& out, utf8proc_int32_t cp) {
+    utf8proc_uint8_t buf[4];
+    auto n = utf8proc_encode_char(cp, buf);
+    out.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(n));
+}
+
+// Keeps only well-formed, non-control code points (newlines too when allowed).
+std::string sanitize(const std::string& in, bool keepNewlines) {
+    std::string out;
+    const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(in.data());
+    auto left = static_cast<utf8proc_ssize_t>(in.size());
+    while (left > 0) {
+        utf8proc_int32_t cp = -1;
+        auto n = utf8proc_iterate(p, left, &cp);
+        if (n <= 0) {  // malformed byte: skip it
+            ++p;
+            --left;
+            continue;
+        }
+        p += n;
+        left -= n;
+        if (cp == '\n') {
+            if (keepNewlines) appendCodePoint(out, cp);
+        } else if (!isControl(cp)) {
+            appendCodePoint(out, cp);
+        }
+    }
+    return out;
+}
+
+void truncateToCodePoints(std::string& s, int limit) {
+    if (limit <= 0) return;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (isContinuation(static_cast<unsigned char>(s[i]))) continue;
+        if (count == static_cast<std::size_t>(limit)) {
+            s.resize(i);
+            return;
+        }
+        ++count;
+    }
+}
+
+}  // namespace
+
+std::size_t InputField::codePointCount(const std::string& utf8) {
+    std::size_t n = 0;
+    for (unsigned char c : utf8)
+        if (!isContinuation(c)) ++n;
+    return n;
+}
+
+void InputField::popCodePoint(std::string& utf8) {
+    if (utf8.empty()) return;
+    std::size_t i = utf8.size() - 1;
+    // At most three continuation bytes belong to one code point.
+    for (int k = 0; k < 3 && i > 0 && isContinuation(static_cast<unsigned char>(utf8[i])); ++k) --i;
+    utf8.resize(i);
+}
+
+void InputField::setTextWithoutNotify(std::string utf8) {
+    std::string clean = sanitize(utf8, multiLine);
+    truncateToCodePoints(clean, characterLimit);
+    text_ = std::move(clean);
+    refreshLabels();
+}
+
+void InputField::setText(std::string utf8) {
+    std::string before = text_;
+    setTextWithoutNotify(std::move(utf8));
+    if (text_ != before) onValueChanged.invoke(text_);
+}
+
+bool InputField::append(const std::string& utf8) {
+    std::string add = sanitize(utf8, multiLine);
+    if (add.empty()) return false;
+    if (characterLimit > 0) {
+        auto have = codePointCount(text_);
+        if (have >= static_cast<std::size_t>(characterLimit)) return false;
+        truncateToCodePoints(add, characterLimit - static_cast<int>(have));
+    }
+    text_ += add;
+    return true;
+}
+
+void InputField::onTextInput(const std::string& utf8) {
+    if (!focused_) return;
+    bool changed = false;
+    bool endEdit = false;
+    std::string chunk;
+    auto flush = [&] {
+        if (!chunk.empty() && append(chunk)) changed = true;
+        chunk.clear();
+    };
+    for (char c : utf8) {
+        if (c == '\b') {
+            flush();
+            if (!text_.empty()) {
+                popCodePoint(text_);
+                changed = true;
+            }
+        } else if (c == '\n' || c == '\r') {
+            flush();
+            if (multiLine) {
+                if (append("\n")) changed = true;
+            } else {
+                endEdit = true;
+                break;
+            }
+        } else {
+            chunk += c;
+        }
+    }
+    flush();
+    blink_ = 0;  // the caret stays visible while typing
+    refreshLabels();
+    if (changed) onValueChanged.invoke(text_);
+    if (endEdit) deactivate();
+}
+
+void InputField::activate() {
+    if (!interactable || focused_) return;
+    focused_ = true;
+    blink_ = 0;
+    if (Engine::exists()) Engine::current().setFocus(this);
+    // Raises the on-screen keyboard on phones.
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_StartTextInput();
+    refreshLabels();
+}
+
+void InputField::deactivate() {
+    if (!focused_) return;
+    focused_ = false;
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_StopTextInput();
+    if (Engine::exists() && Engine::current().focus() == this) Engine::current().setFocus(nullptr);
+    refreshLabels();
+    onEndEdit.invoke(text_);
+}
+
+void InputField::onFocusLost() { deactivate(); }
+
+bool InputField::onPointerClick(Vec2) {
+    activate();
+    return true;
+}
+
+void InputField::onDestroy() {
+    if (focused_ && SDL_WasInit(SDL_INIT_VIDEO)) SDL_StopTextInput();
+    focused_ = false;
+}
+
+Label* InputField::makeLabel(const char* name, bool placeholderStyle) {
+    GameObject* child = gameObject().addChild(name);
+    child->size = {std::max(0.0f, gameObject().size.x - 2 * textPadding), gameObject().size.y};
+    auto* label = child->addComponent<Label>();
+    label->valign = multiLine ? Label::VAlign::Top : Label::VAlign::Middle;
+    label->wrap = multiLine;
+    label->color = Color{0, 0, 0, 1};
+    if (placeholderStyle) label->opacity = 0.5f;
+    return label;
+}
+
+Label* InputField::textComponent() {
+    if (!textLabelSet_) {
+        textLabelSet_ = true;
+        textLabelOwned_ = true;
+        textLabel_.set(makeLabel("Text", false));
+        refreshLabels();
+    }
+    return textLabel_.get();
+}
+
+Label* InputField::placeholder() {
+    if (!placeholderSet_) {
+        placeholderSet_ = true;
+        placeholderOwned_ = true;
+        placeholder_.set(makeLabel("Placeholder", true));
+        refreshLabels();
+    }
+    return placeholder_.get();
+}
+
+void InputField::setTextComponent(Label* label) {
+    textLabelSet_ = true;
+    textLabelOwned_ = false;
+    textLabel_.set(label);
+    shown_.clear();
+    refreshLabels();
+}
+
+void InputField::setPlaceholder(Label* label) {
+    placeholderSet_ = true;
+    placeholderOwned_ = false;
+    placeholder_.set(label);
+    refreshLabels();
+}
+
+void InputField::start() {
+    textComponent();
+    placeholder();
+    refreshLabels();
+}
+
+void InputField::refreshLabels() {
+    if (Label* ph = placeholder_.get()) ph->gameObject().setActive(text_.empty());
+    Label* tl = textLabel_.get();
+    if (!tl) return;
+    std::string shown = text_;
+    if (focused_) {
+        // An invisible caret still takes its place, so the text doesn't shift as it blinks.
+        bool on = caretBlinkPeriod <= 0 || blink_ < caretBlinkPeriod * 0.5f;
+        unsigned a = on ? static_cast<unsigned>(std::clamp(caretColor.a, 0.0f, 1.0f) * 255) : 0;
+        auto ch = [](float v) { return static_cast<unsigned>(std::clamp(v, 0.0f, 1.0f) * 255); };
+        shown += fmt::format("<#{:02X}{:02X}{:02X}{:02X}>|</color>", ch(caretColor.r), ch(caretColor.g),
+                             ch(caretColor.b), a);
+    }
+    if (shown != shown_) {
+        shown_ = shown;
+        tl->setText(shown);
+    }
+}
+
+void InputField::update() {
+    if (!focused_) return;
+    blink_ += Time::deltaTime();
+    if (caretBlinkPeriod > 0 && blink_ >= caretBlinkPeriod) blink_ -= caretBlinkPeriod;
+    refreshLabels();
+}
+
+void InputField::layout() {
+    // Auto-created labels follow the field's size; wired ones are the designer's business.
+    auto fit = [&](Label* l, bool owned) {
+        if (!l || !owned) return;
+        l->gameObject().size = {std::max(0.0f, gameObject().size.x - 2 * textPadding), gameObject().size.y - 8};
+        l->gameObject().localPosition = {0, 0, 0};
+    };
+    fit(textLabel_.get(), textLabelOwned_);
+    fit(placeholder_.get(), placeholderOwned_);
+}
+
+void InputField::dump(nlohmann::json& out) const { out["text"] = text_; }
+
+}  // namespace platform
