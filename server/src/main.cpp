@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     spdlog::set_level(spdlog::level::from_str(s.logLevel));
     try {
         stats::Catalogue catalogue = stats::Catalogue::load(s.catalogue);
-        std::unique_ptr<stats::Store> store = stats::openStore(s.store, s.threads);
+        std::unique_ptr<stats::Store> store = stats::openStore(s.store, s.storeConnections);
         if (cl.command == stats::Command::Serve) return serve(s, catalogue, *store);
 
         stats::ReportOptions options{s.easyShare, s.hardShare, s.minGuesses};

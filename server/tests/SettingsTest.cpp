@@ -61,7 +61,8 @@ TEST(Settings, HelpNamesEverySetting) {
     EXPECT_EQ(parse({"report", "-h"}).command, Command::Help);
     std::string help = helpText();
     for (const char* name : {"serve", "report", "--config", "--listen", "--port", "--store", "--catalogue",
-                             "--max-body", "--max-name-chars", "--max-description-chars", "--threads", "--log-level",
+                             "--max-body", "--max-name-chars", "--max-description-chars", "--threads", "--store-connections",
+                             "--log-level",
                              "--easy-share", "--hard-share", "--min-guesses", "/statistics", "/answer",
                              "/suggestion"}) {
         EXPECT_NE(help.find(name), std::string::npos) << name;

@@ -57,7 +57,8 @@ std::string applySetting(Settings& s, const std::string& name, const std::string
     if (name == "max-body") return inRange<std::size_t>(name, value, 256, kMaxBodyLimit, s.maxBody);
     if (name == "max-name-chars") return inRange<std::size_t>(name, value, 1, 1000, s.maxNameChars);
     if (name == "max-description-chars") return inRange<std::size_t>(name, value, 1, 2000, s.maxDescriptionChars);
-    if (name == "threads") return inRange(name, value, 1, 256, s.threads);
+    if (name == "threads") return inRange(name, value, 1, 1024, s.threads);
+    if (name == "store-connections") return inRange(name, value, 1, 256, s.storeConnections);
     if (name == "log-level") {
         for (const char* level : {"trace", "debug", "info", "warn", "error", "off"}) {
             if (value == level) {
@@ -185,7 +186,9 @@ flags win over the file):
   --max-body BYTES            largest request body, 256 to {} (default {})
   --max-name-chars N          longest titleName in characters, 1 to 1000 (default {})
   --max-description-chars N   longest titleDescription in characters, 1 to 2000 (default {})
-  --threads N                 request threads, also the PostgreSQL pool size (default {})
+  --threads N                 request threads, 1 to 1024 (default {}); a kept-alive
+                              connection holds one until it has idled for a second
+  --store-connections N       PostgreSQL connections in the pool, 1 to 256 (default {})
   --log-level LEVEL           trace, debug, info, warn, error or off (default {})
 Report only:
   --easy-share X              first-try share (0 to 1) at or above which a title looks too
@@ -194,7 +197,7 @@ Report only:
   --min-guesses N             guesses a title needs before it is flagged (default {})
 )",
         d.listen, d.port, d.store, d.catalogue, kMaxBodyLimit, d.maxBody, d.maxNameChars, d.maxDescriptionChars,
-        d.threads, d.logLevel, d.easyShare, d.hardShare, d.minGuesses);
+        d.threads, d.storeConnections, d.logLevel, d.easyShare, d.hardShare, d.minGuesses);
 }
 
 }  // namespace stats

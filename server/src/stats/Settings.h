@@ -15,7 +15,8 @@ struct Settings {
     std::size_t maxBody = 8192;
     std::size_t maxNameChars = 150;
     std::size_t maxDescriptionChars = 1000;
-    int threads = 16;
+    int threads = 64;
+    int storeConnections = 8;
     std::string logLevel = "info";
     // Report: shares of first-try guesses that flag a title, over at least minGuesses.
     double easyShare = 0.9;

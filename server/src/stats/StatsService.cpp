@@ -55,6 +55,8 @@ StatsService::StatsService(Store& store, ServiceOptions options)
         listenSocket_ = sock;
     });
     server_->set_payload_max_length(options_.maxBodyBytes);
+    // Small answers written in pieces would otherwise wait out the peer's delayed ACK.
+    server_->set_tcp_nodelay(true);
     server_->set_keep_alive_timeout(options_.keepAliveSeconds);
     server_->set_keep_alive_max_count(100);
     server_->set_read_timeout(options_.ioTimeoutSeconds, 0);

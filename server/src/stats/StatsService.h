@@ -20,8 +20,10 @@ struct ServiceOptions {
     std::size_t maxBodyBytes = 8192;
     std::size_t maxNameChars = 150;
     std::size_t maxDescriptionChars = 1000;
-    int threads = 16;
-    int keepAliveSeconds = 2;
+    // A kept-alive connection holds its thread until it idles out, so threads are many and
+    // the idle time short.
+    int threads = 64;
+    int keepAliveSeconds = 1;
     int ioTimeoutSeconds = 5;
 };
 
