@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include <unistd.h>
@@ -8,6 +9,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/render/Display.h"
+#include "platform/services/Localization.h"
 #include "platform/text/Font.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
@@ -230,6 +232,53 @@ TEST_F(LabelRender, ImageFillsRoundedOrDrawsItsSprite) {
     EXPECT_TRUE(image->raycastTarget());
     image->raycast = false;
     EXPECT_FALSE(image->raycastTarget());
+}
+
+}  // namespace
+
+namespace {
+
+class LabelLocalized : public ::testing::Test {
+protected:
+    std::filesystem::path dir = scratchDir("localized");
+    std::unique_ptr<platform::Localization> loc;
+    void SetUp() override {
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir / "English.json") << R"({"PLAY": "Play"})";
+        std::ofstream(dir / "Russian.json") << R"({"PLAY": "Играть"})";
+        loc = std::make_unique<platform::Localization>(dir);
+        loc->setLanguage("English");
+        platform::Localization::setCurrent(loc.get());
+    }
+    void TearDown() override {
+        platform::Localization::setCurrent(nullptr);
+        std::filesystem::remove_all(dir);
+    }
+};
+
+TEST_F(LabelLocalized, FollowsTheLanguageUntilDestroyed) {
+    auto obj = std::make_shared<GameObject>("Play");
+    auto* label = obj->addComponent<Label>();
+    label->setLocalizationKey("PLAY");
+    EXPECT_EQ(label->text(), "Play");
+    loc->setLanguage("Russian");
+    EXPECT_EQ(label->text(), "Играть");
+
+    label->onDestroy();
+    loc->setLanguage("English");
+    EXPECT_EQ(label->text(), "Играть");  // no longer listening
+
+    // A label that vanished without its hook never hears a change (nor crashes on it).
+    auto other = std::make_shared<GameObject>("Other");
+    other->addComponent<Label>()->setLocalizationKey("PLAY");
+    other.reset();
+    loc->setLanguage("Russian");
+}
+
+TEST_F(LabelLocalized, MissingKeyShowsTheMarker) {
+    Label label;
+    label.setLocalizationKey("NOPE");
+    EXPECT_EQ(label.text(), loc->get("NOPE"));
 }
 
 }  // namespace

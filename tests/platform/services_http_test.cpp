@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -137,9 +140,16 @@ TEST_F(HttpTest, TotalTimeoutEndsAStalledRequest) {
 }
 
 TEST_F(HttpTest, RefusedConnectionIsATransportError) {
-    httplib::Server other;
-    int freePort = other.bind_to_any_port("127.0.0.1");
-    other.stop();
+    // A port that was free a moment ago and has no listener now.
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    int freePort = ntohs(addr.sin_port);
+    close(fd);
     auto r = client->get("http://127.0.0.1:" + std::to_string(freePort) + "/");
     await(r);
     EXPECT_EQ(r->status(), 0);

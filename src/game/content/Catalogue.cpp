@@ -1,0 +1,262 @@
+#include "game/content/Catalogue.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <sstream>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "game/content/Unicode.h"
+
+namespace game {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr std::string_view kOpen = "<#";
+constexpr std::string_view kClose = "</color>";
+
+bool startsWithIgnoringCase(std::string_view text, std::size_t at, std::string_view prefix) {
+    if (text.size() - at < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[at + i])) != prefix[i]) return false;
+    return true;
+}
+
+bool isHexCode(std::string_view code) {
+    return code.size() == 8 && std::all_of(code.begin(), code.end(), [](char c) {
+               return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+           });
+}
+
+void markupProblemsOfLine(std::string_view line, std::size_t lineNo, bool manyLines, std::vector<std::string>& out) {
+    auto where = [&] { return manyLines ? fmt::format(" (line {})", lineNo) : std::string(); };
+    std::optional<std::string> openTag;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        if (line.compare(i, kOpen.size(), kOpen) == 0) {
+            auto end = line.find('>', i);
+            if (end == std::string_view::npos) {
+                out.push_back(fmt::format("colour tag \"{}\" has no closing \">\"{}", line.substr(i, 12), where()));
+                return;
+            }
+            auto tag = line.substr(i, end + 1 - i);
+            auto code = tag.substr(2, tag.size() - 3);
+            if (!isHexCode(code))
+                out.push_back(fmt::format("colour tag \"{}\" is malformed: the code must be eight hexadecimal digits{}",
+                                          tag, where()));
+            if (openTag)
+                out.push_back(fmt::format("colour tag \"{}\" opens inside the fragment of \"{}\"{}", tag, *openTag,
+                                          where()));
+            openTag = std::string(tag);
+            i = end + 1;
+        } else if (startsWithIgnoringCase(line, i, kClose)) {
+            if (!openTag) out.push_back(fmt::format("closing tag \"{}\" has no opening tag{}", line.substr(i, kClose.size()), where()));
+            openTag.reset();
+            i += kClose.size();
+        } else {
+            ++i;
+        }
+    }
+    if (openTag) out.push_back(fmt::format("colour tag \"{}\" is not closed on its line{}", *openTag, where()));
+}
+
+struct TitleReader {
+    const json& entry;
+    int position;
+    std::vector<ContentProblem>& problems;
+
+    void report(std::string field, std::string problem, bool fatal) {
+        problems.push_back({position, std::move(field), std::move(problem), fatal});
+    }
+
+    // A text field: none when missing or not a string; empty texts are returned but reported.
+    std::optional<std::string> text(const char* field) {
+        auto it = entry.find(field);
+        if (it == entry.end() || it->is_null()) {
+            report(field, "missing", false);
+            return std::nullopt;
+        }
+        if (!it->is_string()) {
+            report(field, "is not a text", false);
+            return std::nullopt;
+        }
+        auto value = it->get<std::string>();
+        if (trimWhiteSpace(value).empty()) report(field, "empty", false);
+        return value;
+    }
+
+    std::int32_t counter(const char* field, std::int32_t fallback) {
+        auto it = entry.find(field);
+        if (it == entry.end()) return fallback;
+        if (!it->is_number_integer() || it->get<std::int64_t>() < 0 ||
+            it->get<std::int64_t>() > std::numeric_limits<std::int32_t>::max()) {
+            report(field, fmt::format("is not a count; {} is used", fallback), false);
+            return fallback;
+        }
+        return static_cast<std::int32_t>(it->get<std::int64_t>());
+    }
+};
+
+Title readTitle(const json& entry, int position, std::vector<ContentProblem>& problems) {
+    Title t;
+    t.id = position;
+    if (!entry.is_object()) {
+        problems.push_back({position, "entry", "is not a JSON object", true});
+        return t;
+    }
+    TitleReader r{entry, position, problems};
+
+    auto id = entry.find("id");
+    if (id == entry.end()) {
+        r.report("id", "missing", true);
+    } else if (!id->is_number_integer()) {
+        r.report("id", "is not an integer", true);
+    } else if (id->get<std::int64_t>() != position) {
+        r.report("id", fmt::format("is {}, but must equal its position {}", id->get<std::int64_t>(), position), true);
+    }
+
+    auto type = entry.find("title_type");
+    if (type == entry.end()) {
+        r.report("title_type", "missing", true);
+    } else {
+        std::optional<TITLE_TYPE> value;
+        if (type->is_string()) value = titleTypeFromName(type->get<std::string>());
+        else if (type->is_number_integer()) value = titleTypeFromValue(type->get<std::int64_t>());
+        if (value) t.title_type = *value;
+        else r.report("title_type", fmt::format("{} is not ANIME, MANGA, GAME or WESTERN_ANIME", type->dump()), true);
+    }
+
+    t.name_en = r.text("name_en");
+    t.description_en = r.text("description_en").value_or("");
+    t.hint_en = r.text("hint_en").value_or("");
+    t.name_ru = r.text("name_ru");
+    t.description_ru = r.text("description_ru").value_or("");
+    t.hint_ru = r.text("hint_ru").value_or("");
+
+    t.TRIES = r.counter("TRIES", t.TRIES);
+    t.GUESSED_FIRST_TRY = r.counter("GUESSED_FIRST_TRY", t.GUESSED_FIRST_TRY);
+    t.GUESSED_SECOND_TRY = r.counter("GUESSED_SECOND_TRY", t.GUESSED_SECOND_TRY);
+    t.GUESSED_THIRD_TRY = r.counter("GUESSED_THIRD_TRY", t.GUESSED_THIRD_TRY);
+
+    const std::pair<const char*, const std::string*> texts[] = {
+        {"description_en", &t.description_en}, {"hint_en", &t.hint_en},
+        {"description_ru", &t.description_ru}, {"hint_ru", &t.hint_ru}};
+    for (const auto& [field, value] : texts) {
+        for (auto& p : markupProblems(*value)) r.report(field, std::move(p), false);
+        const auto readable = stripColourTags(*value);
+        for (const auto* name : {&t.name_en, &t.name_ru}) {
+            if (name->has_value() && !trimWhiteSpace(**name).empty() && containsIgnoringCase(readable, trimWhiteSpace(**name)))
+                r.report(field, fmt::format("gives the answer away: it contains the name \"{}\"", trimWhiteSpace(**name)), false);
+        }
+    }
+    return t;
+}
+
+}  // namespace
+
+std::vector<std::string> markupProblems(std::string_view text) {
+    std::vector<std::string> out;
+    const bool manyLines = text.find('\n') != std::string_view::npos;
+    std::size_t lineNo = 1;
+    std::size_t start = 0;
+    while (true) {
+        auto end = text.find('\n', start);
+        markupProblemsOfLine(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start),
+                             lineNo, manyLines, out);
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+        ++lineNo;
+    }
+    return out;
+}
+
+std::string stripColourTags(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text.compare(i, kOpen.size(), kOpen) == 0) {
+            auto end = text.find_first_of(">\n", i);
+            if (end != std::string_view::npos && text[end] == '>') {
+                i = end + 1;
+                continue;
+            }
+        } else if (startsWithIgnoringCase(text, i, kClose)) {
+            i += kClose.size();
+            continue;
+        }
+        out += text[i++];
+    }
+    return out;
+}
+
+Catalogue Catalogue::FromFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        Catalogue c;
+        c.problems.push_back({ContentProblem::kCatalogue, "file", fmt::format("cannot read \"{}\"", path.string()), true});
+        return c;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return FromText(text.str());
+}
+
+Catalogue Catalogue::FromText(std::string_view text) {
+    Catalogue c;
+    auto fatal = [&](std::string field, std::string problem) {
+        c.problems.push_back({ContentProblem::kCatalogue, std::move(field), std::move(problem), true});
+    };
+    json doc = json::parse(text, nullptr, false);
+    if (doc.is_discarded()) {
+        // Parse again with exceptions only to tell the author where it broke.
+        std::string why = "is not valid JSON";
+        try {
+            json again = json::parse(text);
+            (void)again;
+        } catch (const json::parse_error& e) {
+            why = fmt::format("is not valid JSON: {}", e.what());
+        }
+        fatal("file", why);
+        return c;
+    }
+    if (!doc.is_object()) {
+        fatal("file", "is not a JSON object");
+        return c;
+    }
+
+    auto name = doc.find("DataName");
+    if (name == doc.end() || !name->is_string() || name->get<std::string>().empty())
+        fatal("DataName", "missing or empty");
+    else
+        c.DataName = name->get<std::string>();
+
+    auto titles = doc.find("Titles");
+    if (titles == doc.end() || !titles->is_array()) {
+        fatal("Titles", "missing or not a list");
+        return c;
+    }
+    for (std::size_t i = 0; i < titles->size(); ++i)
+        c.Titles.push_back(readTitle((*titles)[i], static_cast<int>(i), c.problems));
+    if (c.Titles.size() < kMinimumTitles)
+        fatal("Titles", fmt::format("holds {} titles, but a question needs at least {}", c.Titles.size(), kMinimumTitles));
+    return c;
+}
+
+bool Catalogue::hasFatalProblem() const {
+    return std::any_of(problems.begin(), problems.end(), [](const ContentProblem& p) { return p.fatal; });
+}
+
+std::vector<ContentProblem> Catalogue::fatalProblems() const {
+    std::vector<ContentProblem> out;
+    std::copy_if(problems.begin(), problems.end(), std::back_inserter(out), [](const ContentProblem& p) { return p.fatal; });
+    return out;
+}
+
+}  // namespace game

@@ -1,0 +1,37 @@
+// @file The authored catalogue file: DataName and the titles, read with every problem noted.
+//
+// {"DataName": "...", "Titles": [{"id": 0, "title_type": "ANIME", "name_en": "...", ...}, ...]}
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/content/ContentProblem.h"
+#include "game/content/Title.h"
+
+namespace game {
+
+class Catalogue {
+public:
+    // The question shows the right name and needs five others.
+    static constexpr std::size_t kMinimumTitles = 6;
+
+    std::string DataName;
+    std::vector<Title> Titles;
+    std::vector<ContentProblem> problems;
+
+    static Catalogue FromFile(const std::filesystem::path& path);
+    static Catalogue FromText(std::string_view json);
+
+    bool hasFatalProblem() const;
+    std::vector<ContentProblem> fatalProblems() const;
+};
+
+// Colour markup problems of one text, one message per problem.
+std::vector<std::string> markupProblems(std::string_view text);
+// The text with its colour tags removed, as the player reads it.
+std::string stripColourTags(std::string_view text);
+
+}  // namespace game

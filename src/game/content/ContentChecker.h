@@ -1,0 +1,19 @@
+// @file The content check for the people who write titles, and the game's own refusal of bad content.
+#pragma once
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "game/content/ContentProblem.h"
+
+namespace game {
+
+// Prints one line per problem ("title <id> <field>: <problem>") and returns how many there were.
+int runContentCheck(const std::string& path, std::ostream& out);
+
+// The message the game shows instead of starting with fatal problems; empty when there are none.
+std::string fatalContentMessage(const std::filesystem::path& path, const std::vector<ContentProblem>& fatal);
+
+}  // namespace game

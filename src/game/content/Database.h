@@ -1,0 +1,67 @@
+// @file The catalogue with the player's progress: answer lists, hint stocks, streak, per-title counters.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game/content/ContentProblem.h"
+#include "game/content/Title.h"
+
+namespace platform {
+class SettingsStore;
+}
+
+namespace game {
+
+class Database {
+public:
+    std::string DataName;
+    std::vector<Title> Titles;
+    std::vector<std::int32_t> NotAnswered;
+    std::vector<std::int32_t> GuessedRight;
+    std::vector<std::int32_t> GuessedWrong;
+    std::int32_t HintInformationCount = 3;
+    std::int32_t HintRightToMistakeCount = 3;
+    std::int32_t HintFiftyFiftyCount = 3;
+    std::int32_t StreakCount = 0;
+    std::vector<std::int32_t> WEB_GUESSED_FIRST;
+    std::vector<std::int32_t> WEB_GUESSED_SECOND;
+    std::vector<std::int32_t> WEB_GUESSED_THIRD;
+    std::vector<std::int32_t> WEB_TRIES;
+
+    // Reads the authored catalogue. Returns its fatal problems; with any, the database is left as it was.
+    std::vector<ContentProblem> LoadCatalogue(const std::filesystem::path& path);
+    // The store the progress goes to; nullptr (the default) is the running engine's.
+    void UseStore(platform::SettingsStore* store) { store_ = store; }
+
+    int TITLES_NUMBER() const;
+    // Moves the wrong answers back into play once nothing else is left.
+    int NOT_ANSWERED();
+    bool HAS_ANY_NOT_ANSWERED();
+
+    // nullptr when no title is left to ask.
+    Title* RandomTitle();
+    std::vector<std::string> RandomTitleNamesButOne(int numberOfNames, int notThisOne);
+    void ProcessTheAnswer(int personIndex, bool isGuessed);
+    void AddSomeHints();
+    void ResetAnswers();
+    void ClearArrays();
+    void ClearAllArrays();
+
+    void SaveData();
+    void LoadData();
+
+private:
+    void GenerateIndexes();
+    void SetStatisticsFromDevice();
+    // Brings a stored progress damaged from outside back to the invariants, logging each repair.
+    void RepairLoadedProgress();
+    platform::SettingsStore* store();
+
+    bool IS_RESET_ENGAGED = false;
+    platform::SettingsStore* store_ = nullptr;
+};
+
+}  // namespace game

@@ -1,0 +1,98 @@
+// @file Lists as compact JSON objects with one "Items" array: {"Items":[4,0,7]}.
+//
+// Generic over integers and over records that have nlohmann to_json/from_json overloads.
+#pragma once
+
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace game {
+
+class JsonError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+namespace detail {
+template <class T>
+T jsonItem(const nlohmann::json& e) {
+    if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+        // A fraction or an out-of-range number is damage, not a value to round.
+        if (!e.is_number_integer()) throw JsonError("an item is not an integer");
+        if (e.is_number_unsigned()) {
+            auto v = e.get<std::uint64_t>();
+            if (v > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) throw JsonError("an item is out of range");
+            return static_cast<T>(v);
+        }
+        auto v = e.get<std::int64_t>();
+        if (v < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
+            v > static_cast<std::int64_t>(std::numeric_limits<T>::max()))
+            throw JsonError("an item is out of range");
+        return static_cast<T>(v);
+    } else {
+        return e.get<T>();
+    }
+}
+}  // namespace detail
+
+class JsonHelper {
+public:
+    template <class T>
+    struct Wrapper {
+        std::vector<T> Items;
+
+        friend void to_json(nlohmann::json& j, const Wrapper& w) { j = nlohmann::json{{"Items", w.Items}}; }
+        friend void from_json(const nlohmann::json& j, Wrapper& w) {
+            if (!j.is_object()) throw JsonError("not a JSON object");
+            auto it = j.find("Items");
+            if (it == j.end()) throw JsonError("no \"Items\" member");
+            if (!it->is_array()) throw JsonError("\"Items\" is not an array");
+            w.Items.clear();
+            w.Items.reserve(it->size());
+            for (const auto& e : *it) w.Items.push_back(detail::jsonItem<T>(e));
+        }
+    };
+
+    using Error = JsonError;
+
+    template <class T>
+    static std::string ToJson(const std::vector<T>& list) {
+        nlohmann::json j = Wrapper<T>{list};
+        // Replacing bad UTF-8 keeps a record with a damaged text writable instead of throwing.
+        return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+
+    // Throws JsonHelper::Error for an empty text, text that is not JSON, or the wrong shape.
+    template <class T>
+    static std::vector<T> FromJson(std::string_view text) {
+        if (text.empty()) throw Error("empty text");
+        nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+        if (j.is_discarded()) throw Error("not valid JSON");
+        try {
+            return j.get<Wrapper<T>>().Items;
+        } catch (const nlohmann::json::exception& e) {
+            throw Error(e.what());
+        }
+    }
+
+    // The non-throwing form: none, with the reason in *why, for anything FromJson rejects.
+    template <class T>
+    static std::optional<std::vector<T>> TryFromJson(std::string_view text, std::string* why = nullptr) {
+        try {
+            return FromJson<T>(text);
+        } catch (const Error& e) {
+            if (why) *why = e.what();
+            return std::nullopt;
+        }
+    }
+
+};
+
+}  // namespace game

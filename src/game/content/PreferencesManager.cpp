@@ -1,0 +1,104 @@
+#include "game/content/PreferencesManager.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Time.h"
+#include "platform/services/Application.h"
+#include "platform/services/Localization.h"
+#include "platform/services/Log.h"
+#include "platform/services/SettingsStore.h"
+
+namespace game {
+
+platform::Ref<PreferencesManager> PreferencesManager::_instance;
+
+namespace {
+constexpr const char* kStatusKey = "PREFERENCES_STATUS";
+
+platform::SettingsStore& store() { return platform::Engine::current().settings(); }
+
+void applyLanguage(SystemLanguage language) {
+    platform::Localization::current().setLanguage(systemLanguageName(language));
+}
+}  // namespace
+
+PreferencesManager* PreferencesManager::Instance() {
+    if (auto* live = _instance.get()) return live;
+    if (!platform::Engine::exists()) return nullptr;
+    auto& scenes = platform::Engine::current().scenes();
+    auto* found = scenes.findObjectOfType<PreferencesManager>();
+    if (!found) {
+        if (!scenes.activeScene()) {
+            platform::log::error("PreferencesManager asked for before any scene is loaded");
+            return nullptr;
+        }
+        found = platform::GameObject::createWith<PreferencesManager>("PreferencesManager");
+    }
+    _instance = found;
+    return found;
+}
+
+SystemLanguage PreferencesManager::CurrentLanguage() {
+    auto* prefs = Instance();
+    return prefs ? prefs->LANGUAGE : SystemLanguage::English;
+}
+
+void PreferencesManager::awake() {
+    SetDefaultValues();
+    if (store().hasKey(kStatusKey)) {
+        Load();
+        return;
+    }
+    const auto system = systemLanguageFromName(platform::Application::systemLanguage());
+    const bool slavic = system && std::find(SLAVIC_LANGUAGES.begin(), SLAVIC_LANGUAGES.end(), *system) !=
+                                      SLAVIC_LANGUAGES.end();
+    LANGUAGE = slavic ? SystemLanguage::Russian : SystemLanguage::English;
+    store().setString(kStatusKey, "READY");
+    Save();
+}
+
+void PreferencesManager::SetDefaultValues() {
+    REWIEW_TIMER = 0;
+    LANGUAGE = SystemLanguage::English;
+    SOUND = true;
+    IS_REWIEW_DONE = false;
+    IS_TUTORIAL_DONE = false;
+    IS_FREEZING = false;
+    platform::Time::setTargetFrameRate(FPS);
+}
+
+void PreferencesManager::Save() {
+    auto& s = store();
+    s.setString("LANGUAGE", systemLanguageName(LANGUAGE));
+    s.setInt("SOUND", SOUND ? 1 : 0);
+    s.setInt("IS_REWIEW_DONE", IS_REWIEW_DONE ? 1 : 0);
+    s.setInt("IS_TUTORIAL_DONE", IS_TUTORIAL_DONE ? 1 : 0);
+    s.setInt("IS_FREEZING", IS_FREEZING ? 1 : 0);
+    s.setInt("REWIEW_TIMER", REWIEW_TIMER);
+    applyLanguage(LANGUAGE);
+    s.commit();
+}
+
+void PreferencesManager::Load() {
+    auto& s = store();
+    const std::string stored = s.getString("LANGUAGE", "");
+    // Only English and Russian have texts; anything else can only come from outside the game.
+    auto language = systemLanguageFromName(stored);
+    if (language == SystemLanguage::English || language == SystemLanguage::Russian) {
+        LANGUAGE = *language;
+    } else {
+        platform::log::errorf("Stored LANGUAGE \"{}\" is not a language of the game; English is used", stored);
+        LANGUAGE = SystemLanguage::English;
+    }
+    SOUND = s.getInt("SOUND", 0) == 1;
+    IS_REWIEW_DONE = s.getInt("IS_REWIEW_DONE", 0) == 1;
+    IS_TUTORIAL_DONE = s.getInt("IS_TUTORIAL_DONE", 0) == 1;
+    IS_FREEZING = s.getInt("IS_FREEZING", 0) == 1;
+    REWIEW_TIMER = s.getInt("REWIEW_TIMER", 0);
+    applyLanguage(LANGUAGE);
+}
+
+}  // namespace game
