@@ -33,5 +33,8 @@ expect 3 "no-such.txt: cannot read the script" -- --headless --data-dir "$work/d
 expect 3 "missing.txt:2: no object at 'Nowhere/At All'" -- --headless --data-dir "$work/d" --script missing.txt
 expect 0 "" -- --headless --data-dir "$work/d" --script short.txt
 expect 2 "cannot read" -- check-content "$work/no-such-titles.json"
+echo 'not json' > broken.json
+expect 1 "broken.json: 1 problem" -- check-content broken.json
+expect 0 "" -- check-content
 
 [[ $failures -eq 0 ]]
