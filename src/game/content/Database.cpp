@@ -180,13 +180,19 @@ void Database::ClearAllArrays() {
 }
 
 void Database::GenerateIndexes() {
+    // A per-title list may already hold the entry of a new index when a damaged answer list was
+    // dropped on load; that entry is kept rather than appended twice.
+    auto append = [](List& l, std::size_t index, auto value) {
+        if (l.size() <= index) l.push_back(value());
+    };
     while (static_cast<int>(Titles.size()) > TITLES_NUMBER()) {
+        const auto index = static_cast<std::size_t>(TITLES_NUMBER());
         NotAnswered.push_back(TITLES_NUMBER());
-        WEB_TRIES.push_back(0);
+        append(WEB_TRIES, index, [] { return 0; });
         if (!IS_RESET_ENGAGED) {
-            WEB_GUESSED_FIRST.push_back(platform::Random::range(0, 3));
-            WEB_GUESSED_SECOND.push_back(platform::Random::range(0, 2));
-            WEB_GUESSED_THIRD.push_back(platform::Random::range(0, 1));
+            append(WEB_GUESSED_FIRST, index, [] { return platform::Random::range(0, 3); });
+            append(WEB_GUESSED_SECOND, index, [] { return platform::Random::range(0, 2); });
+            append(WEB_GUESSED_THIRD, index, [] { return platform::Random::range(0, 1); });
         }
     }
     if (auto* s = store()) s->setString(DataName + "CurrentVersion", platform::Application::version());
@@ -308,8 +314,9 @@ void Database::RepairLoadedProgress() {
         NotAnswered.insert(NotAnswered.end(), gaps.begin(), gaps.end());
     }
 
-    // One entry per placed title, as GenerateIndexes expects before it appends the new ones.
-    const auto expected = static_cast<std::size_t>(TITLES_NUMBER());
+    // At least one entry per placed title, as GenerateIndexes expects before it appends the new
+    // ones, and none beyond the catalogue.
+    const auto placedCount = static_cast<std::size_t>(TITLES_NUMBER());
     struct PerTitle {
         const char* name;
         List* list;
@@ -328,14 +335,14 @@ void Database::RepairLoadedProgress() {
             }
         if (!negative.empty())
             platform::log::errorf("Stored progress repaired: {} held negative counts ({}); set to 0", name, sample(negative));
-        if (list->size() > expected) {
+        if (list->size() > Titles.size()) {
             platform::log::errorf("Stored progress repaired: {} held {} entries for {} titles; the extra ones dropped",
-                                  name, list->size(), expected);
-            list->resize(expected);
-        } else if (list->size() < expected) {
-            platform::log::errorf("Stored progress repaired: {} held {} entries for {} titles; padded", name,
-                                  list->size(), expected);
-            while (list->size() < expected) list->push_back(seedMax < 0 ? 0 : platform::Random::range(0, seedMax));
+                                  name, list->size(), Titles.size());
+            list->resize(Titles.size());
+        } else if (list->size() < placedCount) {
+            platform::log::errorf("Stored progress repaired: {} held {} entries for {} placed titles; padded", name,
+                                  list->size(), placedCount);
+            while (list->size() < placedCount) list->push_back(seedMax < 0 ? 0 : platform::Random::range(0, seedMax));
         }
     }
 

@@ -8,15 +8,11 @@
 #include <SDL_image.h>
 
 #include "platform/render/Canvas.h"
+#include "platform/services/Application.h"
 #include "platform/services/Log.h"
 
 namespace platform {
 namespace {
-
-std::filesystem::path assetsRoot() {
-    // TODO(render): Application::assetsDir() once the services layer is in.
-    return TQ_DEFAULT_ASSETS_DIR;
-}
 
 std::string lowerExtension(const std::filesystem::path& p) {
     std::string ext = p.extension().string();
@@ -45,7 +41,7 @@ std::shared_ptr<Sprite> loadSprite(const std::string& assetPath, int rasterWidth
     auto sprite = std::make_shared<Sprite>();
     sprite->path = assetPath;
     std::filesystem::path file(assetPath);
-    if (file.is_relative()) file = assetsRoot() / file;
+    if (file.is_relative()) file = Application::assetsDir() / file;
 
     SDL_Surface* raw = loadSurface(file, std::max(0, rasterWidth), std::max(0, rasterHeight));
     if (!raw) {

@@ -1,5 +1,7 @@
 #include "platform/text/TextLayout.h"
 
+#include <algorithm>
+
 #include "platform/text/FontMetrics.h"
 
 namespace platform {
@@ -16,11 +18,12 @@ TextLayout::TextLayout(std::u32string text, const FontMetrics& font, const Layou
     : text_(std::move(text)), font_(&font), params_(params) {
     const std::u32string& t = text_;
     const std::size_t n = t.size();
-    std::vector<float> adv(n, 0.0f);
+    // adv: the pen movement of a glyph, its kerning to the previous one included; kern shifts
+    // the glyph itself.
+    std::vector<float> adv(n, 0.0f), kern(n, 0.0f);
     auto advanceAt = [&](std::size_t i, std::size_t lineBegin) {
-        float a = font.advance(t[i]);
-        if (i > lineBegin) a += font.kerning(t[i - 1], t[i]);
-        return a;
+        kern[i] = i > lineBegin ? font.kerning(t[i - 1], t[i]) : 0.0f;
+        return font.advance(t[i]) + kern[i];
     };
 
     std::size_t lineBegin = 0;
@@ -80,7 +83,7 @@ TextLayout::TextLayout(std::u32string text, const FontMetrics& font, const Layou
         else if (params.align == TextAlign::Right) pen = params.width - line.width;
         const float y = static_cast<float>(l) * lineHeight_;
         for (std::size_t i = line.begin; i < line.end; ++i) {
-            glyphs_[i] = {t[i], pen, y, Color{}};
+            glyphs_[i] = {t[i], pen + kern[i], y, Color{}};
             pen += adv[i];
         }
         width_ = std::max(width_, line.width);
@@ -89,8 +92,13 @@ TextLayout::TextLayout(std::u32string text, const FontMetrics& font, const Layou
 }
 
 void TextLayout::recolor(const std::vector<ColorRun>& runs, Color base) {
-    resolveColors(runs, glyphs_.size(), base, scratch_);
-    for (std::size_t i = 0; i < glyphs_.size(); ++i) glyphs_[i].color = scratch_[i];
+    const std::size_t n = glyphs_.size();
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const std::size_t begin = std::min(runs[r].start, n);
+        const std::size_t end = r + 1 < runs.size() ? std::min(runs[r + 1].start, n) : n;
+        const Color c = runs[r].color.value_or(base);
+        for (std::size_t i = begin; i < end; ++i) glyphs_[i].color = c;
+    }
 }
 
 }  // namespace platform

@@ -1,0 +1,85 @@
+#include "platform/ui/Label.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/GameObject.h"
+#include "platform/render/Canvas.h"
+#include "platform/services/Localization.h"
+#include "platform/text/Font.h"
+
+namespace platform {
+
+void Label::setText(std::string utf8) { block_.setText(utf8); }
+
+LayoutParams Label::params(float width) const {
+    LayoutParams p;
+    p.width = width;
+    p.wrap = wrap;
+    p.align = align == Align::Center ? TextAlign::Center : align == Align::Right ? TextAlign::Right : TextAlign::Left;
+    p.lineSpacing = lineSpacing;
+    return p;
+}
+
+float Label::preferredHeight(float width) const {
+    if (block_.rich().text.empty()) return 0;
+    const Font* font = Font::get(bold, fontSize);
+    if (!font) return 0;
+    return block_.layout(*font, params(width), color).height();
+}
+
+float Label::preferredHeight() const { return preferredHeight(gameObject().size.x); }
+
+void Label::renderInto(Canvas& canvas, const Rect& rect, float scale) {
+    if (opacity <= 0 || block_.rich().text.empty()) return;
+    const Font* font = Font::get(bold, fontSize * scale);
+    if (!font) return;  // reported once by the font loader
+    const TextLayout& layout = block_.layout(*font, params(rect.w), color);
+    float y = rect.y;
+    if (valign == VAlign::Middle) y += (rect.h - layout.height()) * 0.5f;
+    else if (valign == VAlign::Bottom) y += rect.h - layout.height();
+    canvas.drawText(layout, {rect.x, y}, std::min(opacity, 1.0f));
+}
+
+void Label::render(Canvas& canvas) {
+    const float scale = std::abs(gameObject().worldScale().y);
+    if (scale <= 0) return;
+    renderInto(canvas, gameObject().worldRect(), scale);
+}
+
+void Label::dump(nlohmann::json& out) const {
+    out["text"] = text();
+    out["opacity"] = opacity;
+}
+
+void Label::setLocalizationKey(std::string key) {
+    key_ = std::move(key);
+    if (key_.empty()) return;
+    subscribe();
+    refreshLocalized();
+}
+
+void Label::start() {
+    if (key_.empty()) return;
+    subscribe();
+    refreshLocalized();
+}
+
+void Label::subscribe() {
+    if (subscription_ != 0) return;
+    // A weak handle: a language change must not reach a label that is already gone.
+    std::weak_ptr<Component> self = weak_from_this();
+    subscription_ = Localization::current().subscribe([self] {
+        if (auto c = self.lock(); c && !c->isDestroyed()) static_cast<Label*>(c.get())->refreshLocalized();
+    });
+}
+
+void Label::refreshLocalized() {
+    if (!key_.empty()) setText(Localization::current().get(key_));
+}
+
+void Label::onDestroy() {
+    if (subscription_ != 0) Localization::current().unsubscribe(subscription_);
+    subscription_ = 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,64 @@
+// The list codec: compact {"Items":[...]} for integers and records, and what it refuses to read.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "game/content/JsonHelper.h"
+
+using namespace game;
+
+namespace {
+struct Stat {
+    int id = 0;
+    int first = 0;
+    std::string name;
+    friend void to_json(nlohmann::json& j, const Stat& s) { j = {{"id", s.id}, {"first", s.first}, {"name", s.name}}; }
+    friend void from_json(const nlohmann::json& j, Stat& s) {
+        j.at("id").get_to(s.id);
+        j.at("first").get_to(s.first);
+        j.at("name").get_to(s.name);
+    }
+    bool operator==(const Stat&) const = default;
+};
+}  // namespace
+
+TEST(ContentJson, WritesCompactItemsObject) {
+    EXPECT_EQ(JsonHelper::ToJson(std::vector<int>{4, 0, 7}), R"({"Items":[4,0,7]})");
+    EXPECT_EQ(JsonHelper::ToJson(std::vector<int>{}), R"({"Items":[]})");
+    EXPECT_EQ(JsonHelper::ToJson(std::vector<int>{-5, std::numeric_limits<int>::max()}), R"({"Items":[-5,2147483647]})");
+}
+
+TEST(ContentJson, RoundTripsIntegersAndRecords) {
+    const std::vector<int> ints{9, 3, 3, 0, -1, 12};
+    EXPECT_EQ(JsonHelper::FromJson<int>(JsonHelper::ToJson(ints)), ints);
+    EXPECT_TRUE(JsonHelper::FromJson<int>(JsonHelper::ToJson(std::vector<int>{})).empty());
+
+    const std::vector<Stat> stats{{0, 5, "Тетрис"}, {1, 0, "a \"quoted\" one"}};
+    const auto text = JsonHelper::ToJson(stats);
+    EXPECT_EQ(text, R"({"Items":[{"first":5,"id":0,"name":"Тетрис"},{"first":0,"id":1,"name":"a \"quoted\" one"}]})");
+    EXPECT_EQ(JsonHelper::FromJson<Stat>(text), stats);
+    EXPECT_EQ(JsonHelper::FromJson<int>(" { \"Items\" : [ 1 , 2 ] } "), (std::vector<int>{1, 2}));
+}
+
+TEST(ContentJson, RejectsWhatTheGameNeverWrites) {
+    const char* bad[] = {
+        "",                          // empty text
+        "not json",                  //
+        "{\"Items\":[1,2",           // cut short
+        "{}",                        // no Items
+        "[1,2,3]",                   // array, not the wrapper
+        "{\"Items\":5}",             //
+        "{\"Items\":[1.5]}",         // a fraction is damage, not a value to round
+        "{\"Items\":[\"3\"]}",       //
+        "{\"Items\":[null]}",        //
+        "{\"Items\":[3000000000]}",  // beyond 32 bits
+        "{\"Items\":[-3000000000]}", //
+    };
+    for (const char* text : bad) {
+        std::string why;
+        EXPECT_FALSE(JsonHelper::TryFromJson<std::int32_t>(text, &why)) << text;
+        EXPECT_FALSE(why.empty()) << text;
+        EXPECT_THROW(JsonHelper::FromJson<std::int32_t>(text), JsonHelper::Error) << text;
+    }
+    EXPECT_FALSE(JsonHelper::TryFromJson<Stat>(R"({"Items":[{"id":1}]})"));
+}

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/audio/Audio.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/services/Application.h"
+#include "services_support.h"
+
+using platform::AudioDevice;
+using platform::AudioSource;
+using tqtest::LogRecorder;
+using tqtest::TempDir;
+
+namespace {
+
+// A mono 16-bit PCM WAV of the given length: a plain sine, enough for the decoder.
+std::string makeWav(int rate, float seconds) {
+    auto frames = static_cast<std::uint32_t>(static_cast<float>(rate) * seconds);
+    std::uint32_t dataBytes = frames * 2;
+    std::string w;
+    auto u32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) w += static_cast<char>((v >> (8 * i)) & 0xFF); };
+    auto u16 = [&](std::uint16_t v) { w += static_cast<char>(v & 0xFF); w += static_cast<char>(v >> 8); };
+    w += "RIFF"; u32(36 + dataBytes); w += "WAVEfmt "; u32(16);
+    u16(1); u16(1); u32(static_cast<std::uint32_t>(rate)); u32(static_cast<std::uint32_t>(rate) * 2); u16(2); u16(16);
+    w += "data"; u32(dataBytes);
+    for (std::uint32_t i = 0; i < frames; ++i)
+        u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(8000 * std::sin(i * 0.05))));
+    return w;
+}
+
+class AudioTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        assets.write("sfx/click.wav", makeWav(22050, 0.5f));
+        assets.write("sfx/broken.wav", "RIFF nonsense");
+        platform::Application::configure(true, assets.path(), assets.path());
+    }
+    void TearDown() override { AudioDevice::setCurrent(nullptr); }
+    TempDir assets;
+};
+
+}  // namespace
+
+TEST_F(AudioTest, SilentDeviceRecordsWhatSourcesPlay) {
+    auto device = platform::makeSilentAudioDevice();
+    AudioDevice::setCurrent(device.get());
+    auto clip = platform::loadClip("sfx/click.wav");
+    ASSERT_TRUE(clip->data);
+    EXPECT_NEAR(clip->seconds, 0.5f, 0.01f);
+
+    auto efx = std::make_shared<AudioSource>();
+    efx->clip = clip;
+    efx->pitch = 1.03f;
+    efx->play();
+    efx->mute = true;
+    efx->pitch = 0.97f;
+    efx->play();
+    auto music = std::make_shared<AudioSource>();
+    music->clip = clip;
+    music->loop = true;
+    music->play();
+
+    const auto& p = device->played();
+    ASSERT_EQ(p.size(), 3u);
+    EXPECT_EQ(p[0].path, "sfx/click.wav");
+    EXPECT_FLOAT_EQ(p[0].pitch, 1.03f);
+    EXPECT_FLOAT_EQ(p[0].volume, 1.0f);
+    EXPECT_FLOAT_EQ(p[1].pitch, 0.97f);
+    EXPECT_FLOAT_EQ(p[1].volume, 0.0f);  // muted sources still play, unheard
+    EXPECT_FALSE(p[1].music);
+    EXPECT_TRUE(p[2].music);
+    device->clearPlayed();
+    EXPECT_TRUE(device->played().empty());
+}
+
+TEST_F(AudioTest, BadFilesLogAndPlayNothing) {
+    auto device = platform::makeSilentAudioDevice();
+    AudioDevice::setCurrent(device.get());
+    for (const char* path : {"sfx/missing.wav", "sfx/broken.wav", "sfx/missing.ogg"}) {
+        LogRecorder log;
+        auto clip = platform::loadClip(path);
+        EXPECT_TRUE(log.errorContains("cannot load")) << path;
+        EXPECT_FALSE(clip->data) << path;
+        EXPECT_EQ(clip->path, path);
+        auto src = std::make_shared<AudioSource>();
+        src->clip = clip;
+        src->play();
+    }
+    auto empty = std::make_shared<AudioSource>();  // no clip at all
+    empty->play();
+    EXPECT_TRUE(device->played().empty());
+}
+
+TEST_F(AudioTest, SourceWithoutDeviceDoesNothing) {
+    auto src = std::make_shared<AudioSource>();
+    src->clip = platform::loadClip("sfx/click.wav");
+    src->play();
+    src->update();
+    src->stop();
+}
+
+TEST_F(AudioTest, MixerDeviceDecodesAndPlaysAtAnyPitch) {
+    // The tests run with SDL's dummy audio driver; a machine without it gets the silent fallback.
+    auto device = platform::makeMixerAudioDevice();
+    AudioDevice::setCurrent(device.get());
+    auto clip = platform::loadClip("sfx/click.wav");
+    ASSERT_TRUE(clip->data);
+    EXPECT_NEAR(clip->seconds, 0.5f, 0.02f);  // still half a second after conversion to the device format
+    auto src = std::make_shared<AudioSource>();
+    src->clip = clip;
+    for (float pitch : {1.0f, 0.95f, 1.05f, 1.0499f, 0.5f, 2.0f, 0.0f, -1.0f}) {
+        src->pitch = pitch;
+        src->play();
+    }
+    // Many distinct pitches: the pitched copies stay bounded and earlier ones are released safely.
+    for (int i = 0; i < 40; ++i) device->play(*clip, 0.6f + 0.02f * static_cast<float>(i), 1.0f);
+    src->mute = true;
+    src->update();
+    device->setMasterMute(true);
+    EXPECT_TRUE(device->masterMute());
+    src->stop();
+    EXPECT_EQ(device->played().size(), 48u);
+    clip.reset();
+    src->clip.reset();  // clip data released while the device is still open
+}
+
+TEST(AudioSourceDump, ReportsClipMuteAndPitch) {
+    auto src = std::make_shared<AudioSource>();
+    EXPECT_STREQ(src->typeName(), "AudioSource");
+    nlohmann::json out;
+    src->dump(out);
+    EXPECT_TRUE(out["clip"].is_null());
+    src->clip = std::make_shared<platform::AudioClip>(platform::AudioClip{"music/theme.ogg", nullptr, 0});
+    src->mute = true;
+    src->pitch = 1.25f;
+    src->dump(out);
+    EXPECT_EQ(out["clip"], "music/theme.ogg");
+    EXPECT_EQ(out["mute"], true);
+    EXPECT_FLOAT_EQ(out["pitch"].get<float>(), 1.25f);
+}

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include "platform/services/Application.h"
+#include "platform/services/Log.h"
+#include "platform/services/OneShotTimer.h"
+#include "platform/services/Random.h"
+#include "services_support.h"
+
+using namespace std::chrono_literals;
+using platform::Application;
+
+TEST(LanguageNames, CodesMapToEnglishNames) {
+    std::map<std::string, std::string> cases = {
+        {"en", "English"},    {"ru", "Russian"},   {"be", "Belarusian"}, {"uk", "Ukrainian"},
+        {"pl", "Polish"},     {"de", "German"},    {"ja", "Japanese"},   {"zh", "Chinese"},
+        {"uk_UA", "Ukrainian"}, {"pt-BR", "Portuguese"}, {"RU", "Russian"}, {"nb", "Norwegian"},
+        {"xx", "Unknown"},    {"", "Unknown"},     {"e", "Unknown"},
+    };
+    for (const auto& [code, name] : cases) EXPECT_EQ(platform::languageNameFromCode(code), name) << code;
+}
+
+TEST(SystemLanguage, OverrideBeatsEnvironmentWhichBeatsTheSystem) {
+    setenv("TQ_SYSTEM_LANGUAGE", "uk_UA", 1);
+    EXPECT_EQ(Application::systemLanguage(), "Ukrainian");
+    setenv("TQ_SYSTEM_LANGUAGE", "Belarusian", 1);
+    EXPECT_EQ(Application::systemLanguage(), "Belarusian");
+    Application::setSystemLanguageOverride("Polish");
+    EXPECT_EQ(Application::systemLanguage(), "Polish");
+    Application::setSystemLanguageOverride("");
+    unsetenv("TQ_SYSTEM_LANGUAGE");
+    EXPECT_FALSE(Application::systemLanguage().empty());
+}
+
+TEST(ApplicationServices, HeadlessOpenIsRecordedAndQuitGoesToTheHook) {
+    Application::configure(true, "/tmp/data", "/tmp/assets");
+    EXPECT_TRUE(Application::isHeadless());
+    EXPECT_EQ(Application::dataDir(), "/tmp/data");
+    EXPECT_EQ(Application::assetsDir(), "/tmp/assets");
+    EXPECT_FALSE(Application::version().empty());
+
+    Application::clearOpenedURLs();
+    Application::openURL("https://example.invalid/store");
+    Application::openURL("https://example.invalid/credits");
+    EXPECT_EQ(Application::openedURLs(),
+              (std::vector<std::string>{"https://example.invalid/store", "https://example.invalid/credits"}));
+
+    int quits = 0;
+    Application::setQuitHook([&] { ++quits; });
+    Application::quit();
+    EXPECT_EQ(quits, 1);
+    Application::setQuitHook({});
+    Application::quit();  // no engine: ignored, not a crash
+    EXPECT_EQ(quits, 1);
+}
+
+TEST(Random, RangesIncludeBothEndsAndSeedsRepeat) {
+    platform::Random::seed(42);
+    std::map<int, int> hits;
+    for (int i = 0; i < 2000; ++i) ++hits[platform::Random::range(0, 3)];
+    EXPECT_EQ(hits.size(), 4u);
+    EXPECT_EQ(hits.begin()->first, 0);
+    EXPECT_EQ(hits.rbegin()->first, 3);
+    EXPECT_EQ(platform::Random::range(5, 5), 5);
+    EXPECT_EQ(platform::Random::range(2.5f, 2.5f), 2.5f);
+    for (int i = 0; i < 2000; ++i) {
+        float p = platform::Random::range(0.95f, 1.05f);
+        ASSERT_GE(p, 0.95f);
+        ASSERT_LE(p, 1.05f);
+    }
+    auto draw = [] {
+        std::vector<int> v;
+        for (int i = 0; i < 20; ++i) v.push_back(platform::Random::range(0, 1000));
+        return v;
+    };
+    platform::Random::seed(7);
+    auto a = draw();
+    platform::Random::seed(7);
+    EXPECT_EQ(draw(), a);
+}
+
+TEST(OneShotTimer, FiresOnceOnAnotherThreadAfterTheDelay) {
+    std::atomic<int> calls{0};
+    std::atomic<bool> otherThread{false};
+    auto main = std::this_thread::get_id();
+    auto started = std::chrono::steady_clock::now();
+    std::atomic<long long> firedAfterMs{-1};
+    platform::startOneShotTimer(50ms, [&] {
+        otherThread = std::this_thread::get_id() != main;
+        firedAfterMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+        ++calls;
+    });
+    EXPECT_EQ(calls, 0);
+    for (int i = 0; i < 500 && calls == 0; ++i) std::this_thread::sleep_for(5ms);
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(otherThread);
+    EXPECT_GE(firedAfterMs, 50);
+}
+
+TEST(OneShotTimer, ThrowingCallbackIsLoggedNotFatal) {
+    tqtest::LogRecorder log;
+    std::atomic<bool> ran{false};
+    platform::startOneShotTimer(0ms, [&] {
+        ran = true;
+        throw std::runtime_error("boom");
+    });
+    for (int i = 0; i < 500 && !log.errorContains("boom"); ++i) std::this_thread::sleep_for(2ms);
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(log.errorContains("boom"));
+}
+
+TEST(Log, WritesToTheDataDirectoryAndCanMoveToAnother) {
+    tqtest::TempDir a, b;
+    platform::log::info("before init goes to stderr only");
+    platform::log::init(a.path(), true);
+    platform::log::info("first line");
+    platform::log::init(b.path(), true);
+    platform::log::error("second line");
+    auto read = [](const std::filesystem::path& p) {
+        std::ifstream in(p / "titlequiz.log");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    std::string first = read(a.path()), second = read(b.path());
+    EXPECT_NE(first.find("[info] first line"), std::string::npos) << first;
+    EXPECT_EQ(first.find("second line"), std::string::npos);
+    EXPECT_NE(second.find("[error] second line"), std::string::npos) << second;
+    platform::log::init({}, false);  // back to stderr for whatever runs next
+}

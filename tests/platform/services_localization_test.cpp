@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include "platform/services/Localization.h"
+#include "services_support.h"
+
+using platform::Localization;
+using tqtest::LogRecorder;
+using tqtest::TempDir;
+
+namespace {
+
+class LocalizationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir.write("English.json", R"({"PLAY": "Play", "FEEDBACK": "{0} of {1} players"})");
+        dir.write("Russian.json", R"({"PLAY": "Играть"})");
+        dir.write("Broken.json", R"({"PLAY": "oops")");
+        dir.write("List.json", R"(["PLAY"])");
+        dir.write("Mixed.json", R"({"PLAY": "Go", "COUNT": 3})");
+    }
+    TempDir dir;
+};
+
+}  // namespace
+
+TEST_F(LocalizationTest, TextsFollowTheLanguageAndMissingKeysShowAMarker) {
+    Localization loc(dir.path());
+    LogRecorder log;
+    EXPECT_EQ(loc.get("PLAY"), "#PLAY#");  // nothing loaded yet
+    loc.setLanguage("English");
+    EXPECT_EQ(loc.language(), "English");
+    EXPECT_EQ(loc.get("PLAY"), "Play");
+    EXPECT_TRUE(loc.has("PLAY"));
+    loc.setLanguage("Russian");
+    EXPECT_EQ(loc.get("PLAY"), "Играть");
+    EXPECT_FALSE(loc.has("FEEDBACK"));
+    EXPECT_EQ(loc.get("FEEDBACK"), "#FEEDBACK#");
+    EXPECT_EQ(loc.get("FEEDBACK"), "#FEEDBACK#");
+    int mentions = 0;
+    for (auto& e : log.errors()) mentions += e.find("FEEDBACK") != std::string::npos;
+    EXPECT_EQ(mentions, 1);  // logged once, not once per frame of a label
+}
+
+TEST_F(LocalizationTest, UnusableLanguagesKeepTheOldTableAndTellNoOne) {
+    Localization loc(dir.path());
+    loc.setLanguage("English");
+    int calls = 0;
+    loc.subscribe([&] { ++calls; });
+    LogRecorder log;
+    for (const char* bad : {"German", "Broken", "List", "../English", "", "English.json"}) {
+        loc.setLanguage(bad);
+        EXPECT_EQ(loc.language(), "English") << bad;
+        EXPECT_EQ(loc.get("PLAY"), "Play") << bad;
+    }
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(log.errors().size(), 6u);
+}
+
+TEST_F(LocalizationTest, NonTextEntriesAreSkipped) {
+    Localization loc(dir.path());
+    loc.setLanguage("Mixed");
+    EXPECT_EQ(loc.get("PLAY"), "Go");
+    EXPECT_FALSE(loc.has("COUNT"));
+}
+
+TEST_F(LocalizationTest, ListenersAreToldOfEachChangeAndMayUnsubscribeWhileTold) {
+    Localization loc(dir.path());
+    std::vector<std::string> seen;
+    int second = 0;
+    int first = loc.subscribe([&] {
+        seen.push_back(loc.get("PLAY"));
+        loc.unsubscribe(second);  // a label destroyed by another label's refresh
+    });
+    second = loc.subscribe([&] { seen.push_back("second"); });
+    loc.setLanguage("English");
+    EXPECT_EQ(seen, (std::vector<std::string>{"Play"}));
+    loc.setLanguage("Russian");
+    loc.unsubscribe(first);
+    loc.setLanguage("English");
+    EXPECT_EQ(seen, (std::vector<std::string>{"Play", "Играть"}));
+}
+
+TEST_F(LocalizationTest, CurrentIsTheInstanceTheEngineSet) {
+    Localization loc(dir.path());
+    Localization::setCurrent(&loc);
+    EXPECT_EQ(&Localization::current(), &loc);
+    Localization::setCurrent(nullptr);
+    EXPECT_NE(&Localization::current(), &loc);
+}
+
+TEST(FormatLocalized, FillsPlaceholdersOrReturnsTheFormatUnfilled) {
+    struct Case {
+        const char* format;
+        std::vector<std::string> args;
+        const char* expected;
+        bool logsError;
+    } cases[] = {
+        {"{0} of {1} players", {"12", "40"}, "12 of 40 players", false},
+        {"{1} before {0}", {"a", "b"}, "b before a", false},
+        {"{0}{0}", {"x"}, "xx", false},
+        {"no placeholders", {"unused"}, "no placeholders", false},
+        {"Привет, {0}!", {"мир"}, "Привет, мир!", false},
+        {"{2}", {"a"}, "{2}", true},
+        {"{0", {"a"}, "{0", true},
+        {"50% } off", {}, "50% } off", true},
+        {"{name}", {"a"}, "{name}", true},
+        {"{0} and {}", {"a"}, "{0} and {}", true},
+    };
+    for (const auto& c : cases) {
+        LogRecorder log;
+        std::string out;
+        EXPECT_NO_THROW(out = platform::formatLocalized(c.format, c.args)) << c.format;
+        EXPECT_EQ(out, c.expected) << c.format;
+        EXPECT_EQ(!log.errors().empty(), c.logsError) << c.format;
+    }
+}
