@@ -21,13 +21,16 @@ bool isLoopback(const std::string& address) {
     return address == "localhost" || address == "::1" || address.starts_with("127.");
 }
 
-int serve(const stats::Settings& s, const stats::Catalogue& catalogue, stats::Store& store) {
-    // Signals go to one waiting thread, which can stop the server safely; others never see them.
+sigset_t stopSignals() {
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    return signals;
+}
+
+int serve(const stats::Settings& s, const stats::Catalogue& catalogue, stats::Store& store) {
+    sigset_t signals = stopSignals();
 
     stats::ServiceOptions options;
     options.titleCount = catalogue.size();
@@ -75,6 +78,12 @@ int main(int argc, char** argv) {
         return 0;
     }
     const stats::Settings& s = cl.settings;
+    if (cl.command == stats::Command::Serve) {
+        // From the very start, stop signals wait for the one thread that can stop the server
+        // safely; a stop asked for during start-up is then honoured as soon as it serves.
+        sigset_t signals = stopSignals();
+        pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    }
     spdlog::set_level(spdlog::level::from_str(s.logLevel));
     try {
         stats::Catalogue catalogue = stats::Catalogue::load(s.catalogue);
