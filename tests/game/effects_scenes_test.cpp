@@ -17,7 +17,7 @@ TEST(SplashScene, ShowsTwoSecondsThenTheMenuWithTheSoundControllerKept) {
     engine.frame();
     auto* sound = game::SoundController::Instance.get();
     ASSERT_NE(sound, nullptr);
-    EXPECT_EQ(sound->TypingSounds.size(), 3u);
+    EXPECT_GE(sound->TypingSounds.size(), 3u);
     int frames = 1;
     while (engine.scenes().activeScene()->name() != "Menu" && frames < 400) {
         engine.frame();

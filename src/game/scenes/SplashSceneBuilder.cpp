@@ -2,7 +2,9 @@
 
 #include "game/effects/ClickEffect.h"
 #include "game/effects/FXController.h"
+#include "game/effects/GameSounds.h"
 #include "game/effects/MouseEffectsController.h"
+#include "game/effects/MusicPlayer.h"
 #include "game/effects/SoundController.h"
 #include "game/effects/SplashScreen.h"
 #include "platform/audio/AudioSource.h"
@@ -17,12 +19,15 @@ namespace {
 void addSound(platform::Scene& scene) {
     auto* o = scene.createObject("SoundController");
     auto* sound = o->addComponent<SoundController>();
-    auto* music = o->addChild("Music")->addComponent<platform::AudioSource>();
+    auto* musicObject = o->addChild("Music");
+    auto* music = musicObject->addComponent<platform::AudioSource>();
     music->loop = true;
+    music->volume = 0.7f;  // under the effects
+    music->clip = GameSounds::music();
+    musicObject->addComponent<MusicPlayer>()->source = music;
     sound->musicSource = music;
     sound->efxSource = o->addChild("Effects")->addComponent<platform::AudioSource>();
-    for (const char* clip : {"sound/typing1.wav", "sound/typing2.wav", "sound/typing3.wav"})
-        sound->TypingSounds.push_back(platform::loadClip(clip));
+    sound->TypingSounds = GameSounds::typing();
 }
 
 void addClickEffects(platform::Scene& scene) {
