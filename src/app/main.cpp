@@ -4,15 +4,11 @@
 #include <optional>
 
 #include "game/SceneList.h"
+#include "game/content/ContentChecker.h"
 #include "platform/app/CommandLine.h"
 #include "platform/app/ScriptDriver.h"
 #include "platform/core/Engine.h"
 #include "platform/services/Log.h"
-
-#if __has_include("game/content/ContentChecker.h")
-#include "game/content/ContentChecker.h"
-#define TQ_HAVE_CONTENT_CHECK 1
-#endif
 
 namespace {
 
@@ -25,22 +21,15 @@ int checkContent(const std::filesystem::path& requested) {
         return 2;
     }
     probe.close();
-#ifdef TQ_HAVE_CONTENT_CHECK
     int problems = game::runContentCheck(file.string(), std::cout);
     if (problems > 0) {
         std::cerr << file.string() << ": " << problems << (problems == 1 ? " problem\n" : " problems\n");
         return 1;
     }
     return 0;
-#else
-    std::cerr << "titlequiz check-content: this build has no content checker\n";
-    return 2;
-#endif
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runGame(int argc, char** argv) {
     platform::CommandLine cl = platform::parseCommandLine(argc, argv);
     switch (cl.mode) {
         case platform::CommandLine::Mode::Help:
@@ -72,4 +61,16 @@ int main(int argc, char** argv) {
     else engine.scenes().loadScene(0);
     if (driver) driver->attach(engine);
     return engine.run();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return runGame(argc, argv);
+    } catch (const std::exception& e) {
+        // Last line of defence: say what happened instead of aborting without a word.
+        std::cerr << "titlequiz: " << e.what() << '\n';
+        return 1;
+    }
 }

@@ -1,7 +1,7 @@
 #include "game/SceneList.h"
 
-#include "game/effects/SplashScreen.h"
 #include "game/scenes/MenuSceneBuilder.h"
+#include "game/scenes/SplashSceneBuilder.h"
 #include "platform/core/Scene.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
@@ -10,18 +10,11 @@ namespace game {
 
 namespace {
 
-// Stand-ins for the splash and game scenes until their builders are in this build.
-void buildSplashStandIn(platform::Scene& scene) {
-    auto* bg = scene.createObject("Background");
-    bg->size = {1080, 1920};
-    bg->addComponent<platform::Image>()->color = platform::Color::hex(0x12141CFF);
-    scene.createObject("Splash")->addComponent<SplashScreen>();
-}
-
+// A stand-in for the game scene until its builder is in this build, so that Play lands somewhere.
 void buildGameplayStandIn(platform::Scene& scene) {
     auto* bg = scene.createObject("Background");
     bg->size = {1080, 1920};
-    bg->addComponent<platform::Image>()->color = platform::Color::hex(0x0E1016FF);
+    bg->addComponent<platform::Image>()->color = platform::Color::hex(0x1B1530FF);
     auto* title = scene.createObject("Title", bg);
     title->size = {1000, 200};
     auto* label = title->addComponent<platform::Label>();
@@ -33,7 +26,7 @@ void buildGameplayStandIn(platform::Scene& scene) {
 }  // namespace
 
 void registerScenes(platform::SceneManager& scenes) {
-    scenes.registerScene("Splash", buildSplashStandIn);
+    scenes.registerScene("Splash", buildSplashScene);
     scenes.registerScene(MenuSceneBuilder::kSceneName, MenuSceneBuilder::build);
     scenes.registerScene("Gameplay", buildGameplayStandIn);
 }

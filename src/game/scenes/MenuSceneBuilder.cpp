@@ -1,11 +1,12 @@
 #include "game/scenes/MenuSceneBuilder.h"
 
-#include <filesystem>
+#include <fmt/format.h>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "game/content/PreferencesManager.h"
+#include "game/effects/GameSounds.h"
 #include "game/effects/MenuGirlAnimator.h"
 #include "game/effects/SoundController.h"
 #include "game/menu/DropdownFadeHelper.h"
@@ -30,18 +31,18 @@ using namespace platform;
 
 namespace {
 
-// Dark palette.
-constexpr Color kBackground = Color::hex(0x12141CFF);
-constexpr Color kCard = Color::hex(0x1E2230FF);
-constexpr Color kCardEdge = Color::hex(0x3A4160FF);
-constexpr Color kRow = Color::hex(0x272C3DFF);
-constexpr Color kText = Color::hex(0xF2F4FAFF);
-constexpr Color kMuted = Color::hex(0xA6ADC2FF);
-constexpr Color kAccent = Color::hex(0x6C8CFFFF);
-constexpr Color kAccentHot = Color::hex(0xFFB84DFF);
-constexpr Color kSecondary = Color::hex(0x39406AFF);
-constexpr Color kPink = Color::hex(0xE0558AFF);
-constexpr Color kField = Color::hex(0xE9ECF4FF);
+// The game's dark palette (docs/art.md).
+constexpr Color kBackground = Color::hex(0x1B1530FF);
+constexpr Color kCard = Color::hex(0x2D2550FF);
+constexpr Color kCardEdge = Color::hex(0x4A3F86FF);
+constexpr Color kRow = Color::hex(0x3B3170FF);
+constexpr Color kText = Color::hex(0xF4ECFFFF);
+constexpr Color kMuted = Color::hex(0xBBB0D8FF);
+constexpr Color kAccent = Color::hex(0xFF8000FF);
+constexpr Color kAccentHot = Color::hex(0xFFD166FF);
+constexpr Color kPink = Color::hex(0xFF6F91FF);
+constexpr Color kCyan = Color::hex(0x3FA9D6FF);
+constexpr Color kField = Color::hex(0xF4ECFFFF);
 constexpr Color kShadow{0, 0, 0, 0.62f};
 
 GameObject* node(Scene& scene, const std::string& name, GameObject* parent, Vec2 pos, Vec2 size) {
@@ -153,23 +154,12 @@ GameObject* overlay(Scene& scene, const std::string& name, Vec2 cardSize, Animat
     return card;
 }
 
-std::vector<std::shared_ptr<Sprite>> sprites(const std::string& prefix, int count) {
+// The menu mascot's frames (docs/art.md): eight calm ones, thirty of the action after Play.
+std::vector<std::shared_ptr<Sprite>> girlFrames(const char* list, int count) {
     std::vector<std::shared_ptr<Sprite>> out;
-    for (int i = 0; i < count; ++i) out.push_back(loadSprite(prefix + std::to_string(i) + ".svg", 560, 560));
+    for (int i = 0; i < count; ++i)
+        out.push_back(loadSprite(fmt::format("art/girl_{}_{:02}.svg", list, i), 400, 600));
     return out;
-}
-
-// The shipped typing clicks, whichever exist; none is fine (the sound controller stays quiet).
-std::vector<std::shared_ptr<AudioClip>> typingClips() {
-    std::vector<std::shared_ptr<AudioClip>> clips;
-    std::error_code ec;
-    for (int i = 1; i <= 8; ++i) {
-        for (const char* ext : {".wav", ".ogg"}) {
-            std::string rel = "sounds/typing" + std::to_string(i) + ext;
-            if (std::filesystem::exists(Application::assetsDir() / rel, ec)) clips.push_back(loadClip(rel));
-        }
-    }
-    return clips;
 }
 
 void soundController(Scene& scene) {
@@ -181,7 +171,7 @@ void soundController(Scene& scene) {
     auto* sc = o->addComponent<SoundController>();
     sc->musicSource = music;
     sc->efxSource = efx;
-    sc->TypingSounds = typingClips();
+    sc->TypingSounds = GameSounds::typing();
 }
 
 }  // namespace
@@ -219,15 +209,16 @@ void MenuSceneBuilder::build(Scene& scene) {
     mainAnim->setDefaultState("Hidden");
 
     // --- the mascot: enters from the right, leaves to the left ---
-    GameObject* mascotRoot = node(scene, "Mascot", nullptr, {0, -90}, {600, 600});
-    GameObject* girl = node(scene, "Girl", mascotRoot, {1000, 0}, {560, 560});
+    GameObject* mascotRoot = node(scene, "Mascot", nullptr, {0, -60}, {400, 600});
+    GameObject* girl = node(scene, "Girl", mascotRoot, {1000, 0}, {400, 600});
     girl->addComponent<Image>()->raycast = false;
     auto* girlAnim = girl->addComponent<MenuGirlAnimator>();
-    girlAnim->casualSprites = sprites("sprites/menu/mascot_casual_", 6);
+    girlAnim->casualSprites = girlFrames("calm", 8);
+    // The action picks up from the calm frame last shown, so the whole list starts with them.
     girlAnim->allSprites = girlAnim->casualSprites;
-    for (auto& s : sprites("sprites/menu/mascot_action_", 10)) girlAnim->allSprites.push_back(s);
-    girlAnim->casualSpeed = 1.5f;
-    girlAnim->actionSpeed = 0.8f;
+    for (auto& s : girlFrames("action", 30)) girlAnim->allSprites.push_back(s);
+    girlAnim->casualSpeed = 2.5f;
+    girlAnim->actionSpeed = 0.7f;
     auto* mascotAnim = mascotRoot->addComponent<Animator>();
     mascotAnim->addInteger("State", 0);
     // Before the first entrance it waits off to the right; it leaves to the left.
@@ -250,9 +241,9 @@ void MenuSceneBuilder::build(Scene& scene) {
     Ref<MenuController> m(menu);
     auto* playAnim = mainButton("PlayButton", "Menu.Play", {0, 400}, {660, 160}, kAccent, 64,
                                 [m] { if (m) m->ClickPlayButton(); }, true);
-    auto* settingsAnim = mainButton("SettingsButton", "Menu.Settings", {-172, 600}, {316, 124}, kSecondary, 44,
+    auto* settingsAnim = mainButton("SettingsButton", "Menu.Settings", {-172, 600}, {316, 124}, kCyan, 44,
                                     [m] { if (m) m->ClickSettingsButton(); }, false);
-    auto* suggestAnim = mainButton("SuggestButton", "Menu.Suggest", {172, 600}, {316, 124}, kSecondary, 44,
+    auto* suggestAnim = mainButton("SuggestButton", "Menu.Suggest", {172, 600}, {316, 124}, kCyan, 44,
                                    [m] { if (m) m->ClickSuggestButton(); }, false);
     auto back = [m] { if (m) m->ClickBackButton(); };
 
