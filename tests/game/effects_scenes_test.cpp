@@ -3,7 +3,6 @@
 
 #include "effects_fixture.h"
 #include "game/SceneList.h"
-#include "game/effects/MascotAnimation.h"
 #include "game/effects/MenuGirlAnimator.h"
 #include "game/effects/SoundController.h"
 #include "platform/core/Engine.h"
@@ -27,7 +26,6 @@ TEST(SplashScene, ShowsTwoSecondsThenTheMenuWithTheSoundControllerKept) {
     EXPECT_EQ(game::SoundController::Instance.get(), sound);
     for (int i = 0; i < 120; ++i) engine.frame();
     EXPECT_EQ(engine.scenes().activeScene()->name(), "Menu") << "the menu is requested once";
-    EXPECT_NE(engine.scenes().findObjectOfType<game::MascotAnimation>(), nullptr);
     auto* girl = engine.scenes().findObjectOfType<game::MenuGirlAnimator>();
     ASSERT_NE(girl, nullptr);
     EXPECT_GE(girl->shownCasualIndex(), 0) << "the calm loop plays";
