@@ -40,6 +40,7 @@ struct EngineOptions {
     bool withDisplay = true;                // false: no renderer at all (pure logic tests)
     bool withHttp = true;
     bool quietLog = false;
+    std::filesystem::path configFile;       // --config; empty: none given
 };
 
 class Engine {
