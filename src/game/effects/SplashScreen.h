@@ -1,0 +1,21 @@
+// @file Shows the splash for a while, then asks once for the menu at position 1 of the scene list.
+#pragma once
+
+#include "platform/core/Component.h"
+
+namespace game {
+
+class SplashScreen : public platform::Component {
+public:
+    void update() override;
+    const char* typeName() const override { return "SplashScreen"; }
+    bool loadRequested() const { return requested; }
+
+private:
+    float time = 2.0f;
+    float timer = 0;
+    bool done = false;
+    bool requested = false;
+};
+
+}  // namespace game

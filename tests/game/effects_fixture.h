@@ -1,0 +1,54 @@
+// Shared set-up for the timed-effect tests: a logic-only engine with one scene, frame stepping.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/core/Engine.h"
+
+namespace fxtest {
+
+inline platform::EngineOptions logicOnly() {
+    platform::EngineOptions o;
+    o.headless = true;
+    o.memoryStore = true;
+    o.withDisplay = false;
+    o.withHttp = false;
+    o.quietLog = true;
+    return o;
+}
+
+struct EngineFixture : ::testing::Test {
+    platform::Engine engine{logicOnly()};
+    std::vector<std::function<void(platform::Input&)>> script;  // one entry per coming frame
+
+    void SetUp() override {
+        engine.scenes().registerScene("First", [](platform::Scene&) {});
+        engine.scenes().registerScene("Second", [](platform::Scene&) {});
+        engine.scenes().loadScene(0);
+        engine.onCommandStep = [this](platform::Engine& e) {
+            if (script.empty()) return;
+            auto step = script.front();
+            script.erase(script.begin());
+            if (step) step(e.input());
+        };
+        engine.frame();
+    }
+
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) engine.frame();
+    }
+    // Steps frames until pred holds, at most limit of them; returns the frames taken or -1.
+    int framesUntil(const std::function<bool()>& pred, int limit = 2000) {
+        for (int i = 1; i <= limit; ++i) {
+            engine.frame();
+            if (pred()) return i;
+        }
+        return -1;
+    }
+};
+
+}  // namespace fxtest
