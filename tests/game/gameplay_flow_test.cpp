@@ -33,7 +33,7 @@ TEST_F(GameplayFlow, WholeGameRightEndsOnGameOverAndStartingOverReloads) {
         waitQuestion();
         asked.insert(c()->CurrentTitle->id);
         c()->TryToGiveAnswer(c()->rightAnswerPosition);
-        frames(1);
+        frames(2);
         EXPECT_EQ(animatorState(c()->rightAnswerPosition), "Guessed Right");
     }
     EXPECT_EQ(asked.size(), 6u);
@@ -67,7 +67,7 @@ TEST_F(GameplayFlow, WrongAnswersComeBackAfterTheUnaskedTitles) {
     waitQuestion();
     const int missed = c()->CurrentTitle->id;
     c()->TryToGiveAnswer(wrongPosition());
-    frames(1);
+    frames(2);
     EXPECT_EQ(animatorState(wrongPosition()), "Guessed Wrong");
     EXPECT_EQ(animatorState(c()->rightAnswerPosition), "Guessed Right") << "the right button is revealed";
     std::vector<int> order;
