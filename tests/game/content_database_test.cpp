@@ -26,7 +26,7 @@ List iota(int from, int to) {
     return l;
 }
 
-struct DatabaseTest : ::testing::Test {
+struct ContentDatabaseTest : ::testing::Test {
     RecordingStore store;
     Database db;
 
@@ -62,7 +62,7 @@ struct DatabaseTest : ::testing::Test {
 
 }  // namespace
 
-TEST_F(DatabaseTest, FreshStartWritesAllElevenKeysAndTheVersion) {
+TEST_F(ContentDatabaseTest, FreshStartWritesAllElevenKeysAndTheVersion) {
     db.LoadData();
     std::vector<std::string> expected{"QCurrentVersion"};
     expected.insert(expected.end(), std::begin(kKeys), std::end(kKeys));
@@ -86,7 +86,7 @@ TEST_F(DatabaseTest, FreshStartWritesAllElevenKeysAndTheVersion) {
     }
 }
 
-TEST_F(DatabaseTest, SaveAndLoadRoundTrip) {
+TEST_F(ContentDatabaseTest, SaveAndLoadRoundTrip) {
     db.LoadData();
     db.ProcessTheAnswer(3, true);
     db.ProcessTheAnswer(5, false);
@@ -110,7 +110,7 @@ TEST_F(DatabaseTest, SaveAndLoadRoundTrip) {
     EXPECT_EQ(again.Titles[3].GUESSED_FIRST_TRY, db.Titles[3].GUESSED_FIRST_TRY);
 }
 
-TEST_F(DatabaseTest, MissingStreakKeepsTheValueInMemory) {
+TEST_F(ContentDatabaseTest, MissingStreakKeepsTheValueInMemory) {
     db.LoadData();
     store.deleteKey("QStreakCount");
     store.deleteKey("QHintInformationCount");
@@ -121,7 +121,7 @@ TEST_F(DatabaseTest, MissingStreakKeepsTheValueInMemory) {
     EXPECT_EQ(db.HintInformationCount, 3);  // the cleared stock, not the one in memory
 }
 
-TEST_F(DatabaseTest, WrongAnswersComeBackOnlyWhenNothingElseIsLeft) {
+TEST_F(ContentDatabaseTest, WrongAnswersComeBackOnlyWhenNothingElseIsLeft) {
     struct Case {
         List notAnswered, wrong;
         int count;
@@ -144,7 +144,7 @@ TEST_F(DatabaseTest, WrongAnswersComeBackOnlyWhenNothingElseIsLeft) {
     }
 }
 
-TEST_F(DatabaseTest, AddSomeHintsFeedsTheScarcestStock) {
+TEST_F(ContentDatabaseTest, AddSomeHintsFeedsTheScarcestStock) {
     struct Case {
         int info, mistake, fifty;
         int infoAfter, mistakeAfter, fiftyAfter;
@@ -166,7 +166,7 @@ TEST_F(DatabaseTest, AddSomeHintsFeedsTheScarcestStock) {
     }
 }
 
-TEST_F(DatabaseTest, WrongThenRightCountsAsTheSecondTry) {
+TEST_F(ContentDatabaseTest, WrongThenRightCountsAsTheSecondTry) {
     db.LoadData();
     const int second = db.Titles[2].GUESSED_SECOND_TRY;
     db.StreakCount = 5;
@@ -192,7 +192,7 @@ TEST_F(DatabaseTest, WrongThenRightCountsAsTheSecondTry) {
     EXPECT_EQ(store.commits, 0);
 }
 
-TEST_F(DatabaseTest, ResetStartsOverButKeepsCommunityCountersAndStreak) {
+TEST_F(ContentDatabaseTest, ResetStartsOverButKeepsCommunityCountersAndStreak) {
     db.LoadData();
     db.ProcessTheAnswer(0, true);
     db.ProcessTheAnswer(1, false);
@@ -211,7 +211,7 @@ TEST_F(DatabaseTest, ResetStartsOverButKeepsCommunityCountersAndStreak) {
     expectInvariants(db);
 }
 
-TEST_F(DatabaseTest, StoredProgressOf100TitlesGrowsTo120) {
+TEST_F(ContentDatabaseTest, StoredProgressOf100TitlesGrowsTo120) {
     Database old;
     makeCatalogue(old, 100);
     old.LoadData();
@@ -238,7 +238,7 @@ TEST_F(DatabaseTest, StoredProgressOf100TitlesGrowsTo120) {
     expectInvariants(grown);
 }
 
-TEST_F(DatabaseTest, RandomTitleComesFromTheTitlesLeftToAsk) {
+TEST_F(ContentDatabaseTest, RandomTitleComesFromTheTitlesLeftToAsk) {
     db.NotAnswered = {6, 2};
     for (int i = 0; i < 50; ++i) {
         auto* t = db.RandomTitle();
@@ -249,7 +249,7 @@ TEST_F(DatabaseTest, RandomTitleComesFromTheTitlesLeftToAsk) {
     EXPECT_EQ(db.RandomTitle(), nullptr);
 }
 
-TEST_F(DatabaseTest, OtherNamesAreDistinctAndNeverTheRightOne) {
+TEST_F(ContentDatabaseTest, OtherNamesAreDistinctAndNeverTheRightOne) {
     makeCatalogue(db, 6);
     std::set<std::string> everyOrder;
     for (int round = 0; round < 200; ++round) {
@@ -262,7 +262,7 @@ TEST_F(DatabaseTest, OtherNamesAreDistinctAndNeverTheRightOne) {
     EXPECT_GT(everyOrder.size(), 1u);  // the order is random
 }
 
-TEST_F(DatabaseTest, TooSmallCatalogueEndsTheDrawInsteadOfLooping) {
+TEST_F(ContentDatabaseTest, TooSmallCatalogueEndsTheDrawInsteadOfLooping) {
     struct Case {
         int titles, asked, notThisOne;
         std::size_t got;
@@ -278,7 +278,7 @@ TEST_F(DatabaseTest, TooSmallCatalogueEndsTheDrawInsteadOfLooping) {
     }
 }
 
-TEST_F(DatabaseTest, UnreadableStoredListIsTreatedAsMissing) {
+TEST_F(ContentDatabaseTest, UnreadableStoredListIsTreatedAsMissing) {
     const char* damaged[] = {"", "not json", "{}", R"({"Items":"x"})", R"({"Items":[1.5]})"};
     for (const char* text : damaged) {
         store.values.clear();
@@ -297,7 +297,7 @@ TEST_F(DatabaseTest, UnreadableStoredListIsTreatedAsMissing) {
     }
 }
 
-TEST_F(DatabaseTest, DamagedProgressIsRepairedOnLoad) {
+TEST_F(ContentDatabaseTest, DamagedProgressIsRepairedOnLoad) {
     struct Case {
         const char* what;
         List notAnswered, right, wrong, tries;

@@ -101,8 +101,9 @@ TEST_P(SettingsStoreBoth, ReadsBackWritesAtOnceWithKindsKeptApart) {
     EXPECT_FALSE(s->hasKey("SOUND"));
 }
 
-TEST_P(SettingsStoreBoth, ReopenShowsCommittedAndDestructorCommits) {
-    if (!GetParam().persistent) GTEST_SKIP() << "memory store does not persist";
+TEST(SqliteSettingsStore, ReopenShowsCommittedAndDestructorCommits) {
+    TempDir dir;
+    auto open = [&] { return platform::openSqliteSettingsStore(dir.path()); };
     {
         auto s = open();
         s->setInt("A", 1);

@@ -28,8 +28,15 @@ void applyLanguage(SystemLanguage language) {
 PreferencesManager* PreferencesManager::Instance() {
     if (auto* live = _instance.get()) return live;
     if (!platform::Engine::exists()) return nullptr;
-    auto* found = platform::Engine::current().scenes().findObjectOfType<PreferencesManager>();
-    if (!found) found = platform::GameObject::createWith<PreferencesManager>("PreferencesManager");
+    auto& scenes = platform::Engine::current().scenes();
+    auto* found = scenes.findObjectOfType<PreferencesManager>();
+    if (!found) {
+        if (!scenes.activeScene()) {
+            platform::log::error("PreferencesManager asked for before any scene is loaded");
+            return nullptr;
+        }
+        found = platform::GameObject::createWith<PreferencesManager>("PreferencesManager");
+    }
     _instance = found;
     return found;
 }

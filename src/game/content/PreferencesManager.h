@@ -19,7 +19,7 @@ public:
     std::int32_t REWIEW_TIMER = 0;
     std::int32_t FPS = 60;
 
-    // Finds the scene's instance or creates one; nullptr only when no engine runs.
+    // Finds the scene's instance or creates one; nullptr only when no engine or no scene runs.
     static PreferencesManager* Instance();
     // The language texts are shown in: the live instance's, English when no engine runs (tools).
     static SystemLanguage CurrentLanguage();

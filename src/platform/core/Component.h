@@ -42,6 +42,7 @@ public:
 
     // --- pointer and keyboard; return true when handled (stops bubbling to parents) ---
     virtual bool raycastTarget() const { return false; }   // catches the pointer over its object's rect
+    virtual bool clipsChildren() const { return false; }   // children outside its rect are neither drawn nor hit
     virtual bool onPointerDown(Vec2 /*world*/) { return false; }
     virtual bool onPointerUp(Vec2 /*world*/) { return false; }
     virtual bool onPointerClick(Vec2 /*world*/) { return false; }

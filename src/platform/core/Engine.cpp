@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "platform/core/Component.h"
@@ -17,6 +18,8 @@ namespace platform {
 
 namespace {
 Engine* g_current = nullptr;
+// Logical pixels a pointer may travel between press and release and still be a tap.
+constexpr float kTapSlop = 24.0f;
 
 template <class Fn>
 void guarded(const Component& c, const char* what, Fn&& fn) {
@@ -55,11 +58,15 @@ void renderTree(GameObject& o, Canvas& canvas) {
 
 void raycastTree(GameObject& o, Vec2 p, GameObject*& hit) {
     if (o.isDestroyed() || !o.activeSelf()) return;
-    for (auto& c : o.components())
-        if (c->enabled && !c->isDestroyed() && c->raycastTarget() && o.worldRect().contains(p.x, p.y)) {
-            hit = &o;
-            break;
-        }
+    bool inside = o.worldRect().contains(p.x, p.y);
+    bool clips = false;
+    for (auto& c : o.components()) {
+        if (!c->enabled || c->isDestroyed()) continue;
+        if (c->raycastTarget() && inside) hit = &o;
+        if (c->clipsChildren()) clips = true;
+    }
+    // What a scroll view hides cannot be tapped.
+    if (clips && !inside) return;
     for (auto& ch : o.children()) raycastTree(*ch, p, hit);
 }
 
@@ -291,7 +298,11 @@ void Engine::dispatchPointer() {
         }
         GameObject* hit = raycast(world);
         if (pressed) bubble(pressed.get(), [&](Component& c) { return c.onPointerUp(world); });
-        if (hit && pressed.get() == hit) bubble(hit, [&](Component& c) { return c.onPointerClick(world); });
+        // A drag (scrolling a list) is not a tap, even when it ends where it began.
+        Vec2 from = cam.screenToWorldPoint(input_.pointerDownAt());
+        float moved = std::hypot(world.x - from.x, world.y - from.y);
+        if (hit && pressed.get() == hit && moved < kTapSlop)
+            bubble(hit, [&](Component& c) { return c.onPointerClick(world); });
         pressedObject_.reset();
     }
     if (input_.wheelDelta() != 0) {

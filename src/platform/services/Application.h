@@ -26,6 +26,8 @@ public:
     static bool isHeadless();
     static std::filesystem::path dataDir();
     static std::filesystem::path assetsDir();
+    // The --config file of this run; empty when none was given (or no engine runs).
+    static std::filesystem::path configFile();
     // Set by the engine at start-up; the defaults are headless and the current directory.
     static void configure(bool headless, std::filesystem::path dataDir, std::filesystem::path assetsDir);
 };

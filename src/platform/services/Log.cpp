@@ -15,6 +15,8 @@ namespace {
 
 std::mutex g_mutex;
 std::shared_ptr<spdlog::logger> g_logger;
+// Held while the observer runs, so removing it waits for a call in flight on another thread.
+std::recursive_mutex g_observerMutex;
 std::function<void(Level, std::string_view)> g_observer;
 
 std::shared_ptr<spdlog::logger> makeLogger(std::vector<spdlog::sink_ptr> sinks) {
@@ -40,12 +42,8 @@ void write(Level level, std::string_view text) {
     } catch (...) {
         // A log line must never take the game down.
     }
-    std::function<void(Level, std::string_view)> observer;
-    {
-        std::lock_guard lock(g_mutex);
-        observer = g_observer;
-    }
-    if (observer) observer(level, text);
+    std::lock_guard lock(g_observerMutex);
+    if (g_observer) g_observer(level, text);
 }
 
 }  // namespace
@@ -76,7 +74,7 @@ void info(std::string_view text) { write(Level::Info, text); }
 void error(std::string_view text) { write(Level::Error, text); }
 
 void setObserver(std::function<void(Level, std::string_view)> observer) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_observerMutex);
     g_observer = std::move(observer);
 }
 

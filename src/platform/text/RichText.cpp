@@ -55,9 +55,18 @@ struct Token {
 RichText parseRichText(std::string_view utf8) { return parseRichText(decodeUtf8(utf8)); }
 
 RichText parseRichText(std::u32string_view s) {
+    RichText out;
+    parseRichText(s, out);
+    return out;
+}
+
+void parseRichText(std::u32string_view s, RichText& out) {
     // Pass 1: find the tags and pair them, so that only paired tags disappear.
-    std::vector<Token> tokens;
-    std::vector<std::size_t> stack;
+    static thread_local std::vector<Token> tokens;
+    static thread_local std::vector<std::size_t> stack;
+    static thread_local std::vector<std::optional<Color>> colors;
+    tokens.clear();
+    stack.clear();
     for (std::size_t i = 0; i < s.size();) {
         if (s[i] != U'<') { ++i; continue; }
         Color c;
@@ -80,10 +89,10 @@ RichText parseRichText(std::u32string_view s) {
     }
 
     // Pass 2: copy the text, turning the paired tags into colour runs.
-    RichText out;
-    out.text.reserve(s.size());
+    out.text.clear();
+    out.runs.clear();
     out.runs.push_back({0, std::nullopt});
-    std::vector<std::optional<Color>> colors{std::nullopt};
+    colors.assign(1, std::nullopt);
     auto setRun = [&out](std::optional<Color> c) {
         if (out.runs.back().color == c) return;
         if (out.runs.back().start == out.text.size()) {
@@ -105,7 +114,6 @@ RichText parseRichText(std::u32string_view s) {
     }
     out.text.append(s.substr(from));
     while (out.runs.size() > 1 && out.runs.back().start >= out.text.size()) out.runs.pop_back();
-    return out;
 }
 
 void resolveColors(const std::vector<ColorRun>& runs, std::size_t count, Color base, std::vector<Color>& out) {

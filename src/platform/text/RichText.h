@@ -30,6 +30,8 @@ struct RichText {
 // Besides the 8-digit form the 6-digit "<#RRGGBB>" (opaque) is accepted, as authors write it.
 RichText parseRichText(std::string_view utf8);
 RichText parseRichText(std::u32string_view text);
+// The same into an existing value, reusing its storage (the typewriters parse every character).
+void parseRichText(std::u32string_view text, RichText& out);
 
 // The colour of every code point, runs resolved against the label's base colour.
 void resolveColors(const std::vector<ColorRun>& runs, std::size_t count, Color base, std::vector<Color>& out);

@@ -2,14 +2,17 @@
 
 #include <algorithm>
 
+#include "platform/text/Utf8.h"
+
 namespace platform {
 
 bool TextBlock::setText(std::string_view utf8) {
     if (utf8 == source_) return false;
     source_.assign(utf8);
-    RichText parsed = parseRichText(utf8);
-    const bool shapeChanged = parsed.text != rich_.text;
-    rich_ = std::move(parsed);
+    decodeUtf8(utf8, decoded_);
+    parseRichText(decoded_, parsed_);
+    const bool shapeChanged = parsed_.text != rich_.text;
+    std::swap(rich_, parsed_);
     ++colorGeneration_;
     if (shapeChanged) cache_.clear();
     return shapeChanged;

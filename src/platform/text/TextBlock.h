@@ -35,6 +35,8 @@ private:
 
     std::string source_;
     RichText rich_{U"", {ColorRun{}}};
+    RichText parsed_;          // the previous value, kept for its storage
+    std::u32string decoded_;
     std::vector<Entry> cache_;
     std::size_t colorGeneration_ = 0;
     std::size_t built_ = 0;

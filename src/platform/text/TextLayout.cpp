@@ -1,5 +1,7 @@
 #include "platform/text/TextLayout.h"
 
+#include <algorithm>
+
 #include "platform/text/FontMetrics.h"
 
 namespace platform {
@@ -90,8 +92,13 @@ TextLayout::TextLayout(std::u32string text, const FontMetrics& font, const Layou
 }
 
 void TextLayout::recolor(const std::vector<ColorRun>& runs, Color base) {
-    resolveColors(runs, glyphs_.size(), base, scratch_);
-    for (std::size_t i = 0; i < glyphs_.size(); ++i) glyphs_[i].color = scratch_[i];
+    const std::size_t n = glyphs_.size();
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const std::size_t begin = std::min(runs[r].start, n);
+        const std::size_t end = r + 1 < runs.size() ? std::min(runs[r + 1].start, n) : n;
+        const Color c = runs[r].color.value_or(base);
+        for (std::size_t i = begin; i < end; ++i) glyphs_[i].color = c;
+    }
 }
 
 }  // namespace platform

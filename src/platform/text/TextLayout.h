@@ -59,7 +59,6 @@ private:
     LayoutParams params_;
     std::vector<Glyph> glyphs_;
     std::vector<Line> lines_;
-    std::vector<Color> scratch_;
     float width_ = 0, height_ = 0, lineHeight_ = 0;
 };
 

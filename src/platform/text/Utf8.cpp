@@ -6,24 +6,36 @@ namespace platform {
 
 std::u32string decodeUtf8(std::string_view utf8) {
     std::u32string out;
-    out.reserve(utf8.size());
+    decodeUtf8(utf8, out);
+    return out;
+}
+
+void decodeUtf8(std::string_view utf8, std::u32string& out) {
+    // Written in place: never more code points than bytes.
+    out.resize(utf8.size());
+    char32_t* dst = out.data();
     auto* p = reinterpret_cast<const utf8proc_uint8_t*>(utf8.data());
     utf8proc_ssize_t left = static_cast<utf8proc_ssize_t>(utf8.size());
     while (left > 0) {
+        if (*p < 0x80) {  // most of every text
+            *dst++ = static_cast<char32_t>(*p++);
+            --left;
+            continue;
+        }
         utf8proc_int32_t cp = 0;
         utf8proc_ssize_t n = utf8proc_iterate(p, left, &cp);
         if (n <= 0) {
             // Skip one byte only, so a single stray byte costs a single replacement.
-            out.push_back(U'\uFFFD');
+            *dst++ = U'\uFFFD';
             ++p;
             --left;
             continue;
         }
-        out.push_back(static_cast<char32_t>(cp));
+        *dst++ = static_cast<char32_t>(cp);
         p += n;
         left -= n;
     }
-    return out;
+    out.resize(static_cast<std::size_t>(dst - out.data()));
 }
 
 std::string encodeUtf8(std::u32string_view text) {

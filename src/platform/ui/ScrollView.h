@@ -32,6 +32,7 @@ public:
 
     void layout() override;
     void beginChildren(Canvas& canvas) override;
+    bool clipsChildren() const override { return true; }
     void endChildren(Canvas& canvas) override;
 
     bool raycastTarget() const override { return true; }

@@ -1,0 +1,112 @@
+// Cost of storing and loading the progress, which every answer rewrites whole.
+//   *_Encode: JSON lists into an in-memory store (no disk)
+//   *_Commit: the same into the SQLite store, committed to disk each time
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include "game/content/Database.h"
+#include "game/content/JsonHelper.h"
+#include "platform/services/Log.h"
+#include "platform/services/SettingsStore.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A game half-way through: a third right, a sixth wrong, the rest still to ask.
+void makeProgress(game::Database& db, platform::SettingsStore& store, int titles) {
+    db.DataName = "Bench";
+    db.UseStore(&store);
+    for (int i = 0; i < titles; ++i) {
+        game::Title t;
+        t.id = i;
+        t.name_en = "Title " + std::to_string(i);
+        db.Titles.push_back(std::move(t));
+    }
+    db.LoadData();
+    for (int i = 0; i < titles / 2; ++i) {
+        db.NotAnswered.erase(std::find(db.NotAnswered.begin(), db.NotAnswered.end(), i));
+        (i % 3 ? db.GuessedRight : db.GuessedWrong).push_back(i);
+        db.WEB_TRIES[static_cast<std::size_t>(i)] = 1 + i % 4;
+        db.WEB_GUESSED_FIRST[static_cast<std::size_t>(i)] = 1000 + i;
+    }
+    db.SaveData();
+}
+
+struct SqliteDir {
+    fs::path dir;
+    SqliteDir() {
+        dir = fs::temp_directory_path() / ("tq_bench_progress_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    ~SqliteDir() { fs::remove_all(dir); }
+};
+
+void quietLog() {
+    static bool done = false;
+    if (!done) platform::log::init(fs::temp_directory_path(), true);
+    done = true;
+}
+
+void BM_EncodeListsOnly(benchmark::State& state) {
+    auto store = platform::makeMemorySettingsStore();
+    game::Database db;
+    makeProgress(db, *store, static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        for (const auto* l : {&db.NotAnswered, &db.GuessedRight, &db.GuessedWrong, &db.WEB_GUESSED_FIRST,
+                              &db.WEB_GUESSED_SECOND, &db.WEB_GUESSED_THIRD, &db.WEB_TRIES})
+            benchmark::DoNotOptimize(game::JsonHelper::ToJson(*l));
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+void BM_SaveData_Encode(benchmark::State& state) {
+    auto store = platform::makeMemorySettingsStore();
+    game::Database db;
+    makeProgress(db, *store, static_cast<int>(state.range(0)));
+    for (auto _ : state) db.SaveData();
+    state.SetComplexityN(state.range(0));
+}
+
+void BM_SaveData_Commit(benchmark::State& state) {
+    quietLog();
+    SqliteDir tmp;
+    auto store = platform::openSqliteSettingsStore(tmp.dir);
+    game::Database db;
+    makeProgress(db, *store, static_cast<int>(state.range(0)));
+    for (auto _ : state) db.SaveData();
+    state.SetComplexityN(state.range(0));
+}
+
+void BM_LoadData_Encode(benchmark::State& state) {
+    auto store = platform::makeMemorySettingsStore();
+    game::Database db;
+    makeProgress(db, *store, static_cast<int>(state.range(0)));
+    for (auto _ : state) db.LoadData();  // decodes, then stores again, as every load does
+    state.SetComplexityN(state.range(0));
+}
+
+void BM_LoadData_Commit(benchmark::State& state) {
+    quietLog();
+    SqliteDir tmp;
+    auto store = platform::openSqliteSettingsStore(tmp.dir);
+    game::Database db;
+    makeProgress(db, *store, static_cast<int>(state.range(0)));
+    for (auto _ : state) db.LoadData();
+    state.SetComplexityN(state.range(0));
+}
+
+}  // namespace
+
+BENCHMARK(BM_EncodeListsOnly)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Complexity();
+BENCHMARK(BM_SaveData_Encode)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Complexity();
+BENCHMARK(BM_SaveData_Commit)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Complexity();
+BENCHMARK(BM_LoadData_Encode)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Complexity();
+BENCHMARK(BM_LoadData_Commit)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Complexity();

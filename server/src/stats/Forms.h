@@ -1,0 +1,35 @@
+// @file Strict reading of the two form posts the game sends; a refusal carries a short reason.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "stats/Store.h"
+
+namespace stats {
+
+struct FormLimits {
+    int titleCount = 0;
+    std::size_t maxNameChars = 150;
+    std::size_t maxDescriptionChars = 1000;
+};
+
+struct AnswerReport {
+    int id = 0;
+    int tries = 0;
+};
+
+using FormFields = std::vector<std::pair<std::string, std::string>>;
+
+// Each returns the empty text on success, otherwise why the body was refused.
+std::string parseUrlEncoded(std::string_view body, FormFields& out);
+std::string readAnswer(std::string_view body, const FormLimits& limits, AnswerReport& out);
+std::string readSuggestion(std::string_view body, const FormLimits& limits, Suggestion& out);
+
+// True for application/x-www-form-urlencoded, with or without parameters such as charset.
+bool isFormContentType(std::string_view contentType);
+
+}  // namespace stats

@@ -1,0 +1,139 @@
+#include "stats/SqliteStore.h"
+
+#include <sqlite3.h>
+
+#include <fmt/format.h>
+
+namespace stats {
+
+namespace {
+
+constexpr const char* kSchema = R"(
+CREATE TABLE IF NOT EXISTS title_answers (
+    id INTEGER PRIMARY KEY,
+    first_try INTEGER NOT NULL DEFAULT 0,
+    second_try INTEGER NOT NULL DEFAULT 0,
+    third_try INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE IF NOT EXISTS suggestions (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    name TEXT NOT NULL,
+    description TEXT NOT NULL,
+    title_type INTEGER NOT NULL,
+    received_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%SZ', 'now'))
+);
+)";
+
+// The increment happens inside the statement, so concurrent reports cannot lose one.
+constexpr const char* kUpsert =
+    "INSERT INTO title_answers (id, first_try, second_try, third_try) VALUES (?1, ?2, ?3, ?4) "
+    "ON CONFLICT (id) DO UPDATE SET first_try = first_try + excluded.first_try, "
+    "second_try = second_try + excluded.second_try, third_try = third_try + excluded.third_try";
+
+struct Reset {
+    sqlite3_stmt* s;
+    ~Reset() {
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+    }
+};
+
+}  // namespace
+
+SqliteStore::SqliteStore(std::string path) : path_(std::move(path)) {
+    open(writer_, true);
+    open(reader_, false);
+    upsert_ = prepare(writer_, kUpsert);
+    insertSuggestion_ =
+        prepare(writer_, "INSERT INTO suggestions (name, description, title_type) VALUES (?1, ?2, ?3)");
+    selectCounts_ = prepare(reader_,
+                            "SELECT id, first_try, second_try, third_try FROM title_answers "
+                            "WHERE id >= 0 AND id < ?1 ORDER BY id");
+    selectSuggestions_ = prepare(
+        reader_, "SELECT name, description, title_type, received_at FROM suggestions ORDER BY id");
+}
+
+SqliteStore::~SqliteStore() {
+    for (sqlite3_stmt* s : {upsert_, insertSuggestion_, selectCounts_, selectSuggestions_}) sqlite3_finalize(s);
+    sqlite3_close(reader_.db);
+    sqlite3_close(writer_.db);
+}
+
+void SqliteStore::fail(Connection& c, const char* what) {
+    throw StoreError(fmt::format("sqlite {} ({}): {}", what, path_, c.db ? sqlite3_errmsg(c.db) : "no connection"));
+}
+
+void SqliteStore::open(Connection& c, bool writer) {
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (writer ? SQLITE_OPEN_CREATE : 0);
+    if (sqlite3_open_v2(path_.c_str(), &c.db, flags, nullptr) != SQLITE_OK) fail(c, "open");
+    // Another process (the report command) may hold the lock briefly.
+    sqlite3_busy_timeout(c.db, 5000);
+    if (!writer) return;
+    // NORMAL is durable across a crash of the service in WAL mode; only a power cut can
+    // roll back the last few commits.
+    const char* setup = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
+    char* err = nullptr;
+    if (sqlite3_exec(c.db, setup, nullptr, nullptr, &err) != SQLITE_OK ||
+        sqlite3_exec(c.db, kSchema, nullptr, nullptr, &err) != SQLITE_OK) {
+        std::string msg = err ? err : "unknown error";
+        sqlite3_free(err);
+        throw StoreError(fmt::format("sqlite schema ({}): {}", path_, msg));
+    }
+}
+
+sqlite3_stmt* SqliteStore::prepare(Connection& c, const char* sql) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v3(c.db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) fail(c, "prepare");
+    return s;
+}
+
+void SqliteStore::recordAnswer(int id, int tries) {
+    const int bucket = triesBucket(tries);
+    std::lock_guard lock(writer_.mutex);
+    Reset reset{upsert_};
+    sqlite3_bind_int(upsert_, 1, id);
+    for (int i = 0; i < 3; ++i) sqlite3_bind_int(upsert_, 2 + i, i == bucket ? 1 : 0);
+    if (sqlite3_step(upsert_) != SQLITE_DONE) fail(writer_, "record answer");
+}
+
+std::vector<TitleCounts> SqliteStore::counts(int titleCount) {
+    std::vector<TitleCounts> out;
+    std::lock_guard lock(reader_.mutex);
+    Reset reset{selectCounts_};
+    sqlite3_bind_int(selectCounts_, 1, titleCount);
+    int rc;
+    while ((rc = sqlite3_step(selectCounts_)) == SQLITE_ROW) {
+        out.push_back({sqlite3_column_int(selectCounts_, 0), sqlite3_column_int64(selectCounts_, 1),
+                       sqlite3_column_int64(selectCounts_, 2), sqlite3_column_int64(selectCounts_, 3)});
+    }
+    if (rc != SQLITE_DONE) fail(reader_, "read counts");
+    return out;
+}
+
+void SqliteStore::addSuggestion(const Suggestion& s) {
+    std::lock_guard lock(writer_.mutex);
+    Reset reset{insertSuggestion_};
+    sqlite3_bind_text(insertSuggestion_, 1, s.name.data(), static_cast<int>(s.name.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(insertSuggestion_, 2, s.description.data(), static_cast<int>(s.description.size()),
+                      SQLITE_TRANSIENT);
+    sqlite3_bind_int(insertSuggestion_, 3, s.titleType);
+    if (sqlite3_step(insertSuggestion_) != SQLITE_DONE) fail(writer_, "add suggestion");
+}
+
+std::vector<Suggestion> SqliteStore::suggestions() {
+    std::vector<Suggestion> out;
+    std::lock_guard lock(reader_.mutex);
+    Reset reset{selectSuggestions_};
+    auto text = [&](int col) {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(selectSuggestions_, col));
+        return std::string(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(selectSuggestions_, col)));
+    };
+    int rc;
+    while ((rc = sqlite3_step(selectSuggestions_)) == SQLITE_ROW) {
+        out.push_back({text(0), text(1), sqlite3_column_int(selectSuggestions_, 2), text(3)});
+    }
+    if (rc != SQLITE_DONE) fail(reader_, "read suggestions");
+    return out;
+}
+
+}  // namespace stats

@@ -1,0 +1,47 @@
+// @file The default store: one SQLite file in WAL mode, no set-up.
+#pragma once
+
+#include <mutex>
+#include <string>
+
+#include "stats/Store.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace stats {
+
+class SqliteStore final : public Store {
+public:
+    explicit SqliteStore(std::string path);
+    ~SqliteStore() override;
+    SqliteStore(const SqliteStore&) = delete;
+    SqliteStore& operator=(const SqliteStore&) = delete;
+
+    void recordAnswer(int id, int tries) override;
+    std::vector<TitleCounts> counts(int titleCount) override;
+    void addSuggestion(const Suggestion& suggestion) override;
+    std::vector<Suggestion> suggestions() override;
+    std::string describe() const override { return "sqlite:" + path_; }
+
+private:
+    // SQLite lets one writer in at a time anyway; a separate reader connection keeps
+    // downloads of the statistics from queueing behind the reports (WAL readers never block).
+    struct Connection {
+        sqlite3* db = nullptr;
+        std::mutex mutex;
+    };
+    void open(Connection& c, bool writer);
+    sqlite3_stmt* prepare(Connection& c, const char* sql);
+    [[noreturn]] void fail(Connection& c, const char* what);
+
+    std::string path_;
+    Connection writer_;
+    Connection reader_;
+    sqlite3_stmt* upsert_ = nullptr;
+    sqlite3_stmt* insertSuggestion_ = nullptr;
+    sqlite3_stmt* selectCounts_ = nullptr;
+    sqlite3_stmt* selectSuggestions_ = nullptr;
+};
+
+}  // namespace stats

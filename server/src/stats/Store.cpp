@@ -1,0 +1,32 @@
+#include "stats/Store.h"
+
+#include <regex>
+
+#include "stats/PostgresStore.h"
+#include "stats/SqliteStore.h"
+
+namespace stats {
+
+std::unique_ptr<Store> openStore(const std::string& spec, int connections) {
+    constexpr std::string_view sqlitePrefix = "sqlite:";
+    constexpr std::string_view postgresPrefix = "postgres:";
+    if (spec.starts_with(sqlitePrefix)) {
+        std::string path = spec.substr(sqlitePrefix.size());
+        if (path.empty()) throw StoreError("store \"sqlite:\" needs a file path");
+        return std::make_unique<SqliteStore>(path);
+    }
+    if (spec.starts_with(postgresPrefix)) {
+        return std::make_unique<PostgresStore>(spec.substr(postgresPrefix.size()), connections);
+    }
+    throw StoreError("store must be sqlite:PATH or postgres:CONNSTRING");
+}
+
+std::string redactConnectionString(const std::string& conninfo) {
+    // Both libpq forms: key=value pairs and postgresql://user:secret@host URIs.
+    static const std::regex keyValue(R"((password\s*=\s*)('([^'\\]|\\.)*'|\S+))", std::regex::icase);
+    static const std::regex uri(R"(^(postgres(ql)?://[^:/@]*):[^@]*@)", std::regex::icase);
+    std::string out = std::regex_replace(conninfo, keyValue, "$1***");
+    return std::regex_replace(out, uri, "$1:***@");
+}
+
+}  // namespace stats

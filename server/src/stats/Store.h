@@ -1,0 +1,54 @@
+// @file Where the service keeps its counts and suggestions; SQLite or PostgreSQL behind one interface.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace stats {
+
+struct TitleCounts {
+    int id = 0;
+    std::int64_t firstTry = 0;
+    std::int64_t secondTry = 0;
+    std::int64_t thirdTry = 0;  // third try or later
+};
+
+struct Suggestion {
+    std::string name;
+    std::string description;
+    int titleType = 0;
+    std::string receivedAt;  // UTC, ISO 8601; filled by the store
+};
+
+class StoreError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Every operation is safe to call from many threads at once; failures throw StoreError.
+class Store {
+public:
+    virtual ~Store() = default;
+    // One right answer: tries 1 counts as first try, 2 as second, 3 or more as third.
+    virtual void recordAnswer(int id, int tries) = 0;
+    // Rows for ids 0 .. titleCount-1 that have been reported, in id order.
+    virtual std::vector<TitleCounts> counts(int titleCount) = 0;
+    virtual void addSuggestion(const Suggestion& suggestion) = 0;
+    virtual std::vector<Suggestion> suggestions() = 0;
+    // For log lines: the kind and where, never a password.
+    virtual std::string describe() const = 0;
+};
+
+// "sqlite:PATH" or "postgres:CONNSTRING". `connections` sizes the PostgreSQL pool.
+std::unique_ptr<Store> openStore(const std::string& spec, int connections);
+
+// Column that one report increments; shared by both backends.
+inline int triesBucket(int tries) { return tries <= 1 ? 0 : (tries == 2 ? 1 : 2); }
+
+// A connection string with any password replaced, fit for logs.
+std::string redactConnectionString(const std::string& conninfo);
+
+}  // namespace stats

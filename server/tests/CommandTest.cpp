@@ -1,0 +1,129 @@
+// The real binary: serve until SIGTERM, then report from the same store.
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include "Support.h"
+
+extern char** environ;
+
+namespace stats {
+namespace {
+
+int freePort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+pid_t spawn(std::vector<std::string> args, const std::string& logFile) {
+    args.insert(args.begin(), TQ_STATS_BINARY);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&files, 1, 2);
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, TQ_STATS_BINARY, &files, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    return rc == 0 ? pid : -1;
+}
+
+// Exit status, or -1 when it did not end within the time.
+int waitFor(pid_t pid, std::chrono::seconds limit) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+std::string run(const std::string& command) {
+    std::string out;
+    FILE* p = ::popen(command.c_str(), "r");
+    if (!p) return out;
+    std::array<char, 4096> buf;
+    for (std::size_t n; (n = std::fread(buf.data(), 1, buf.size(), p)) > 0;) out.append(buf.data(), n);
+    ::pclose(p);
+    return out;
+}
+
+class Command : public test::BackendTest {};
+
+TEST_P(Command, ServesUntilSigtermThenReportsFromTheStore) {
+    test::TempDir dir;
+    const std::string log = (dir.path() / "serve.log").string();
+    const int port = freePort();
+    const std::string catalogue = test::testDataFile("titles.json");
+    pid_t pid = spawn({"serve", "--port", std::to_string(port), "--store", handle_->spec(), "--catalogue", catalogue,
+                       "--threads", "4"},
+                      log);
+    ASSERT_GT(pid, 0);
+    httplib::Client c("127.0.0.1", port);
+    c.set_connection_timeout(1, 0);
+    bool up = false;
+    for (int i = 0; i < 200 && !up; ++i) {
+        up = static_cast<bool>(c.Get("/statistics"));
+        if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ASSERT_TRUE(up) << "service did not come up";
+    for (int i = 0; i < 12; ++i) ASSERT_EQ(c.Post("/answer", "id=2&tries=1", "application/x-www-form-urlencoded")->status, 200);
+    ASSERT_EQ(c.Post("/answer", "id=9&tries=1", "application/x-www-form-urlencoded")->status, 400);
+    for (const char* name : {"Moon Ferry", " moon ferry "})
+        ASSERT_EQ(c.Post("/suggestion", httplib::Params{{"titleName", name}, {"titleDescription", "d"},
+                                                        {"titleType", "1"}})->status,
+                  200);
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(waitFor(pid, std::chrono::seconds(20)), 0);
+    std::string serveLog = run("cat '" + log + "'");
+    EXPECT_NE(serveLog.find("refused POST /answer from 127.0.0.1: id outside the catalogue"), std::string::npos)
+        << serveLog;
+    if (GetParam() == "postgres") {
+        EXPECT_EQ(serveLog.find("password="), serveLog.find("password=***")) << "password in the log: " << serveLog;
+    }
+
+    std::string report = run(std::string("'") + TQ_STATS_BINARY + "' report --store '" + handle_->spec() +
+                             "' --catalogue '" + catalogue + "' --min-guesses 10 2>&1");
+    EXPECT_NE(report.find("12     100.0%  TOO EASY   Iron Orchard"), std::string::npos) << report;
+    EXPECT_NE(report.find("2  0/2/0/0"), std::string::npos) << report;
+    EXPECT_NE(report.find("Moon Ferry"), std::string::npos) << report;
+}
+
+TEST_P(Command, RefusesToStartOnBadSettings) {
+    test::TempDir dir;
+    const std::string log = (dir.path() / "bad.log").string();
+    pid_t pid = spawn({"serve", "--store", handle_->spec(), "--catalogue", "/nonexistent/titles.json"}, log);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(waitFor(pid, std::chrono::seconds(20)), 1);
+    EXPECT_NE(run("cat '" + log + "'").find("/nonexistent/titles.json: cannot be read"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, Command, ::testing::Values("sqlite", "postgres"), test::backendName);
+
+}  // namespace
+}  // namespace stats

@@ -1,0 +1,26 @@
+#include <gtest/gtest.h>
+
+#include "stats/Text.h"
+
+namespace stats {
+namespace {
+
+TEST(Text, FoldNameGroupsCaseAndSurroundingSpaces) {
+    const char* same[] = {"Cowboy Bebop", "  cowboy bebop ", "COWBOY BEBOP\t", "\xc2\xa0" "Cowboy Bebop"};
+    for (const char* s : same) EXPECT_EQ(foldName(s), "cowboy bebop") << s;
+    EXPECT_EQ(foldName("  ДОМ  "), foldName("дом"));
+    EXPECT_EQ(foldName("Stra\xc3\x9f" "e"), foldName("STRASSE"));  // full case folding
+    EXPECT_NE(foldName("Cowboy  Bebop"), foldName("Cowboy Bebop"));  // inner spaces count
+    // Decomposed and precomposed é are one name.
+    EXPECT_EQ(foldName("Caf\x65\xcc\x81"), foldName("Caf\xc3\xa9"));
+}
+
+TEST(Text, WithoutControlsKeepsLettersAndMasksEscapes) {
+    EXPECT_EQ(withoutControls("Звезда"), "Звезда");
+    EXPECT_EQ(withoutControls("a\x1b[2Jb"), "a?[2Jb");
+    EXPECT_EQ(withoutControls("a\xc2\x9b" "b"), "a?b");
+    EXPECT_EQ(withoutControls("bad\xff"), "bad?");
+}
+
+}  // namespace
+}  // namespace stats

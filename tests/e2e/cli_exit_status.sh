@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Exit statuses and messages of the real binary for help, bad options and bad scripts.
+set -uo pipefail
+bin=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+failures=0
+
+expect() {  # expect STATUS TEXT-IN-OUTPUT -- ARGS...
+  local want=$1 text=$2
+  shift 3
+  local out status
+  out=$("$bin" "$@" 2>&1)
+  status=$?
+  if [[ $status -ne $want ]]; then
+    echo "FAIL: titlequiz $* exited $status, wanted $want"; echo "$out"; failures=$((failures + 1))
+  elif [[ "$out" != *"$text"* ]]; then
+    echo "FAIL: titlequiz $* did not say '$text'"; echo "$out"; failures=$((failures + 1))
+  fi
+}
+
+printf 'frames 1\n\n# comment\nleap 3\n' > bad.txt
+printf 'frames 2\ntap Nowhere/At All\n' > missing.txt
+printf 'frames 2\n' > short.txt
+
+expect 0 "--script FILE" -- --help
+expect 2 "unknown option --fullscreen" -- --fullscreen
+expect 2 "--seed" -- --seed many
+expect 2 "--frame-time" -- --headless --frame-time -1
+expect 3 "bad.txt:4: unknown command 'leap'" -- --headless --data-dir "$work/d" --script bad.txt
+expect 3 "no-such.txt: cannot read the script" -- --headless --data-dir "$work/d" --script no-such.txt
+expect 3 "missing.txt:2: no object at 'Nowhere/At All'" -- --headless --data-dir "$work/d" --script missing.txt
+expect 0 "" -- --headless --data-dir "$work/d" --script short.txt
+expect 2 "cannot read" -- check-content "$work/no-such-titles.json"
+echo 'not json' > broken.json
+expect 1 "broken.json: 1 problem" -- check-content broken.json
+expect 0 "" -- check-content
+
+[[ $failures -eq 0 ]]

@@ -1,0 +1,161 @@
+// The catalogue file: the shipped one is clean, a bad one is reported line by line, the game refuses fatal ones.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "game/content/Catalogue.h"
+#include "game/content/ContentChecker.h"
+#include "game/content/Database.h"
+
+using namespace game;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kShipped = fs::path(TQ_DEFAULT_ASSETS_DIR) / "content" / "titles.json";
+
+struct TempFile {
+    fs::path path;
+    explicit TempFile(const std::string& text) {
+        path = fs::temp_directory_path() /
+               ("tq_content_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + "_" +
+                std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".json");
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    ~TempFile() { fs::remove(path); }
+};
+
+// Six clean titles; tests damage copies of it.
+std::string titleJson(int id, const std::string& en, const std::string& ru) {
+    return "{\"id\":" + std::to_string(id) + ",\"title_type\":\"GAME\",\"name_en\":\"" + en +
+           "\",\"description_en\":\"A <#FF0000FF>red</color> thing.\",\"hint_en\":\"A clue\",\"name_ru\":\"" + ru +
+           "\",\"description_ru\":\"Нечто <#00FF00FF>зелёное</color>.\",\"hint_ru\":\"Подсказка\"}";
+}
+std::string catalogueJson(const std::vector<std::string>& titles) {
+    std::string s = "{\"DataName\":\"Test\",\"Titles\":[";
+    for (std::size_t i = 0; i < titles.size(); ++i) s += (i ? "," : "") + titles[i];
+    return s + "]}";
+}
+std::vector<std::string> sixTitles() {
+    std::vector<std::string> t;
+    for (int i = 0; i < 6; ++i) t.push_back(titleJson(i, "Name" + std::to_string(i), "Имя" + std::to_string(i)));
+    return t;
+}
+
+std::vector<std::string> checkLines(const std::string& json) {
+    TempFile f(json);
+    std::ostringstream out;
+    const int count = runContentCheck(f.path.string(), out);
+    std::vector<std::string> lines;
+    std::istringstream in(out.str());
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    EXPECT_EQ(count, static_cast<int>(lines.size()));
+    return lines;
+}
+
+}  // namespace
+
+TEST(ContentCatalogue, ShippedCatalogueIsCleanAndCoversEveryKind) {
+    std::ostringstream out;
+    EXPECT_EQ(runContentCheck(kShipped.string(), out), 0) << out.str();
+    const auto c = Catalogue::FromFile(kShipped);
+    ASSERT_GE(c.Titles.size(), 12u);
+    std::map<TITLE_TYPE, int> perKind;
+    for (std::size_t i = 0; i < c.Titles.size(); ++i) {
+        const auto& t = c.Titles[i];
+        EXPECT_EQ(t.id, static_cast<int>(i));
+        ++perKind[t.title_type];
+        EXPECT_NE(t.description_en.find("<#"), std::string::npos) << t.id;
+        EXPECT_NE(t.description_ru.find("<#"), std::string::npos) << t.id;
+    }
+    for (auto kind : {TITLE_TYPE::ANIME, TITLE_TYPE::MANGA, TITLE_TYPE::GAME, TITLE_TYPE::WESTERN_ANIME})
+        EXPECT_GE(perKind[kind], 3) << titleTypeName(kind);
+}
+
+TEST(ContentCatalogue, CleanSmallCatalogueHasNoProblems) {
+    EXPECT_TRUE(checkLines(catalogueJson(sixTitles())).empty());
+}
+
+TEST(ContentCatalogue, BadCatalogueIsReportedByTitleAndField) {
+    auto t = sixTitles();
+    t[1] = R"({"id":7,"title_type":"GAME","name_en":"Portal","description_en":"Think with PORTALS.","hint_en":"Cake","name_ru":"","description_ru":"Тест","hint_ru":"Торт"})";
+    t[2] = R"({"id":2,"title_type":"GAME","name_en":"Doom","description_en":"<#FF0000FF>Demons on Mars","hint_en":"<#FFF>Shotgun</color>","description_ru":"Демоны</color>","hint_ru":"Дробовик"})";
+    t[3] = R"({"id":3,"title_type":"CARTOON","name_en":"Up","description_en":"A house flies.","hint_en":"  ","name_ru":"Вверх","description_ru":"Дом ВВЕРХ летит.","hint_ru":"Шары"})";
+    const std::vector<std::string> expected{
+        "title 1 id: is 7, but must equal its position 1",
+        "title 1 name_ru: empty",
+        "title 1 description_en: gives the answer away: it contains the name \"Portal\"",
+        "title 2 name_ru: missing",
+        "title 2 description_en: colour tag \"<#FF0000FF>\" is not closed on its line",
+        "title 2 hint_en: colour tag \"<#FFF>\" is malformed: the code must be eight hexadecimal digits",
+        "title 2 description_ru: closing tag \"</color>\" has no opening tag",
+        "title 3 title_type: \"CARTOON\" is not ANIME, MANGA, GAME or WESTERN_ANIME",
+        "title 3 hint_en: empty",
+        "title 3 description_ru: gives the answer away: it contains the name \"Вверх\"",
+    };
+    EXPECT_EQ(checkLines(catalogueJson(t)), expected);
+}
+
+TEST(ContentCatalogue, MarkupMustBalanceOnEachLine) {
+    struct Case {
+        const char* text;
+        std::size_t problems;
+    };
+    const Case cases[] = {
+        {"plain text", 0},
+        {"<#FF8000FF>a</color> and <#00ff00ff>b</COLOR>", 0},
+        {"<#FF8000FF>a</color><#00FF00FF>b</color>", 0},
+        {"a < b > c", 0},
+        {"<#FF8000FF>spans\na line</color>", 2},
+        {"<#FF8000FF>a <#00FF00FF>b</color>", 1},
+        {"<#GG8000FF>a</color>", 1},
+        {"<#FF8000>a</color>", 1},
+        {"<#FF8000FF a</color>", 2},  // the tag runs to the first ">" and swallows the closing one
+        {"a</color>", 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(markupProblems(c.text).size(), c.problems) << c.text;
+}
+
+TEST(ContentCatalogue, GameRefusesFatalProblemsAndKeepsWhatItHad) {
+    auto five = sixTitles();
+    five.pop_back();
+    auto wrongId = sixTitles();
+    wrongId[4] = titleJson(9, "Nine", "Девять");
+    const std::pair<const char*, std::string> cases[] = {
+        {"not JSON", "{\"DataName\": \"Test\", \"Titles\": ["},
+        {"five titles", catalogueJson(five)},
+        {"an id that is not its position", catalogueJson(wrongId)},
+        {"no DataName", R"({"Titles":[]})"},
+        {"a title that is no object", catalogueJson({"1", "2", "3", "4", "5", "6"})},
+    };
+    for (const auto& [what, json] : cases) {
+        SCOPED_TRACE(what);
+        Database db;
+        db.DataName = "Kept";
+        TempFile f(json);
+        const auto fatal = db.LoadCatalogue(f.path);
+        EXPECT_FALSE(fatal.empty());
+        EXPECT_EQ(db.DataName, "Kept");
+        EXPECT_TRUE(db.Titles.empty());
+        EXPECT_NE(fatalContentMessage(f.path, fatal).find(fatal.front().line()), std::string::npos);
+    }
+    Database db;
+    EXPECT_FALSE(db.LoadCatalogue("/nonexistent/titles.json").empty());
+}
+
+TEST(ContentCatalogue, GameAcceptsProblemsThatOnlyConcernTheAuthors) {
+    auto t = sixTitles();
+    t[0] = R"({"id":0,"title_type":1,"name_en":"Only English","description_en":"Text","hint_en":"Hint"})";
+    TempFile f(catalogueJson(t));
+    Database db;
+    EXPECT_TRUE(db.LoadCatalogue(f.path).empty());
+    ASSERT_EQ(db.Titles.size(), 6u);
+    EXPECT_EQ(db.DataName, "Test");
+    EXPECT_EQ(db.Titles[0].title_type, TITLE_TYPE::MANGA);
+    EXPECT_EQ(db.Titles[0].NAME(SystemLanguage::Russian), "UNDEFINED");
+    EXPECT_EQ(db.Titles[0].DESCRIPTION(SystemLanguage::Russian), "");
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(db.Titles[i].id, static_cast<int>(i));
+}

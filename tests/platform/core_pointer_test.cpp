@@ -1,0 +1,80 @@
+// Pointer dispatch: topmost target wins, clipped children are not hit, a drag is not a tap.
+#include <gtest/gtest.h>
+
+#include "platform/core/Component.h"
+#include "platform/core/Engine.h"
+
+using namespace platform;
+
+namespace {
+
+struct Catcher : Component {
+    int clicks = 0;
+    bool raycastTarget() const override { return true; }
+    bool onPointerClick(Vec2) override {
+        ++clicks;
+        return true;
+    }
+};
+
+struct Clipper : Component {
+    bool raycastTarget() const override { return false; }
+    bool clipsChildren() const override { return true; }
+};
+
+struct PointerFixture : ::testing::Test {
+    Engine engine{[] {
+        EngineOptions o;
+        o.memoryStore = true;
+        o.withDisplay = false;
+        o.quietLog = true;
+        return o;
+    }()};
+    void tap(Vec2 world, Vec2 releaseAt) {
+        engine.input().beginFrame();
+        engine.onCommandStep = [&](Engine& e) {
+            e.input().pointerDown(Camera::main().worldToScreenPoint(world));
+            e.input().pointerUp(Camera::main().worldToScreenPoint(releaseAt));
+            e.onCommandStep = nullptr;
+        };
+        engine.frame();
+    }
+};
+
+Catcher* makeCatcher(GameObject* parent, const char* name, Vec3 pos, Vec2 size) {
+    GameObject* o = parent ? parent->addChild(name) : GameObject::create(name);
+    o->localPosition = pos;
+    o->size = size;
+    return o->addComponent<Catcher>();
+}
+
+}  // namespace
+
+TEST_F(PointerFixture, TopmostTargetGetsTheClick) {
+    auto* below = makeCatcher(nullptr, "Below", {}, {400, 400});
+    auto* above = makeCatcher(nullptr, "Above", {}, {200, 200});
+    tap({540, 960}, {540, 960});
+    EXPECT_EQ(above->clicks, 1);
+    EXPECT_EQ(below->clicks, 0);
+    tap({540 + 150, 960}, {540 + 150, 960});  // outside the small one
+    EXPECT_EQ(below->clicks, 1);
+}
+
+TEST_F(PointerFixture, ChildrenClippedAwayAreNotHit) {
+    auto* behind = makeCatcher(nullptr, "Behind", {}, {1080, 1920});
+    GameObject* view = GameObject::create("View");
+    view->size = {400, 200};
+    view->addComponent<Clipper>();
+    auto* item = makeCatcher(view, "Item", {0, 300, 0}, {400, 100});  // scrolled below the view
+    tap({540, 960 + 300}, {540, 960 + 300});
+    EXPECT_EQ(item->clicks, 0);
+    EXPECT_EQ(behind->clicks, 1);
+}
+
+TEST_F(PointerFixture, DragEndingOnTheSameObjectIsNotATap) {
+    auto* big = makeCatcher(nullptr, "Big", {}, {800, 800});
+    tap({540, 700}, {540, 900});
+    EXPECT_EQ(big->clicks, 0);
+    tap({540, 700}, {545, 705});
+    EXPECT_EQ(big->clicks, 1);
+}
