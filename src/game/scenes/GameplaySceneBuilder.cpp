@@ -182,9 +182,9 @@ void GameplaySceneBuilder::build(platform::Scene& scene) {
 
     auto* mascot = node(root, "Mascot", {430, -800, 0}, {130, 130});
     panel(mascot, Color::hex(0x7AB8FFFF), 65);
-    auto* eyes = node(mascot, "Eyes", {0, -10, 0}, {70, 22});
-    panel(node(eyes, "Left", {-20, 0, 0}, {18, 22}), kBackground, 9);
-    panel(node(eyes, "Right", {20, 0, 0}, {18, 22}), kBackground, 9);
+    // Eyes are text: the transition whitens every image of the mascot.
+    auto* eyes = node(mascot, "Eyes", {0, -8, 0}, {90, 50});
+    label(eyes, 44, kBackground)->setText("\u25CF \u25CF");
     mascotAnimator(mascot);
     mascot->addComponent<MascotAnimation>();
     auto* raycastBlock = node(root, "HintRaycastBlock", mascot->localPosition, {0, 0});
@@ -211,8 +211,13 @@ void GameplaySceneBuilder::build(platform::Scene& scene) {
     for (int i = 0; i < 4; ++i) {
         const std::string name = "Answer" + std::to_string(i);
         auto* a = node(answers, name.c_str(), {0, 0, 0}, {920, 124});
-        panel(a, kControl, 30);
-        a->addComponent<platform::Button>()->addClickHandler(call([i](GameplayController& g) { g.TryToGiveAnswer(i); }));
+        // The screen transition writes white with an opacity into these images: the colour is the tint.
+        panel(a, Color{1, 1, 1, 1}, 30);
+        auto* b = a->addComponent<platform::Button>();
+        b->normalColor = kControl;
+        b->pressedColor = Color::hex(0x222838FF);
+        b->disabledColor = Color::hex(0x232734B0);
+        b->addClickHandler(call([i](GameplayController& g) { g.TryToGiveAnswer(i); }));
         answerAnimator(a);
         auto* l = node(a, "Label", {0, 0, 0}, {880, 124});
         label(l, 42, kText);
