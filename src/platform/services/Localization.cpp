@@ -136,13 +136,17 @@ unsigned long excessiveWidth(std::string_view f) {
 }  // namespace
 
 std::string formatLocalized(std::string_view format, const std::vector<std::string>& args) {
+    fmt::dynamic_format_arg_store<fmt::format_context> store;
+    for (const auto& a : args) store.push_back(a);
+    return formatLocalized(format, store);
+}
+
+std::string formatLocalized(std::string_view format, const fmt::dynamic_format_arg_store<fmt::format_context>& store) {
     if (excessiveWidth(format)) {
         log::errorf("Localization: cannot fill the format \"{}\": a field is wider than {} characters", format,
                     kMaxFieldWidth);
         return std::string(format);
     }
-    fmt::dynamic_format_arg_store<fmt::format_context> store;
-    for (const auto& a : args) store.push_back(a);
     try {
         return fmt::vformat(fmt::string_view(format.data(), format.size()), store);
     } catch (const std::exception& e) {
