@@ -42,7 +42,21 @@ Catcher* makeCatcher(GameObject* parent, const char* name, Vec3 pos, Vec2 size) 
     return o->addComponent<Catcher>();
 }
 
+// Moves its object's only child to the right edge, as a layout group would.
+struct PushRight : Component {
+    void layout() override { gameObject().children()[0]->localPosition = {400, 0, 0}; }
+};
+
 }  // namespace
+
+TEST_F(PointerFixture, HeadlessTapsMeetTheLaidOutPositionWithoutDrawing) {
+    GameObject* group = GameObject::create("Group");
+    group->size = {1080, 200};
+    auto* item = makeCatcher(group, "Item", {}, {100, 100});
+    group->addComponent<PushRight>();
+    tap({540 + 400, 960}, {540 + 400, 960});
+    EXPECT_EQ(item->clicks, 1);
+}
 
 TEST_F(PointerFixture, TopmostTargetGetsTheClick) {
     auto* below = makeCatcher(nullptr, "Below", {}, {400, 400});

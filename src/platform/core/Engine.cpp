@@ -179,6 +179,8 @@ void Engine::frame(double dt) {
     input_.beginFrame();
     pumpEvents();
     if (onCommandStep) onCommandStep(*this);
+    // Taps must meet the layout the player sees, also in headless frames that draw nothing.
+    layoutScenes();
     dispatchPointer();
     // 4. background completions
     if (http_) http_->poll();
@@ -333,8 +335,7 @@ void Engine::startAndUpdate() {
 void Engine::renderFrame() {
     Canvas& canvas = display_->beginFrame();
     display_->updateCamera(Camera::main());
-    for (Scene* s : {scenes_.activeScene(), scenes_.persistentScene()})
-        for (std::size_t i = 0; i < s->roots().size(); ++i) layoutTree(*s->roots()[i]);
+    layoutScenes();
     for (Scene* s : {scenes_.activeScene(), scenes_.persistentScene()})
         for (std::size_t i = 0; i < s->roots().size(); ++i) renderTree(*s->roots()[i], canvas);
     display_->present();
@@ -343,6 +344,11 @@ void Engine::renderFrame() {
             log::errorf("Could not write the screenshot {}", pendingScreenshot_.string());
         pendingScreenshot_.clear();
     }
+}
+
+void Engine::layoutScenes() {
+    for (Scene* s : {scenes_.activeScene(), scenes_.persistentScene()})
+        for (std::size_t i = 0; i < s->roots().size(); ++i) layoutTree(*s->roots()[i]);
 }
 
 void Engine::releaseDestroyed() {

@@ -1,10 +1,10 @@
 // @file The engine: owns every service and runs the frame loop.
 //
 // Frame order (see docs/architecture.md):
-//   1. time advances            2. pending scene loads activate     3. script commands
-//   4. input events, pointer and text dispatch                       5. HTTP poll
+//   1. time advances             2. pending scene loads activate    3. input events, script commands
+//   4. layout, then pointer and text dispatch                        5. HTTP poll
 //   6. start() of new components 7. update() of active components  8. routines whose wait is over
-//   9. layout and rendering     10. end-of-frame routines           11. destroyed objects released
+//   9. layout and rendering      10. end-of-frame routines          11. destroyed objects released
 #pragma once
 
 #include <cstdint>
@@ -103,6 +103,7 @@ private:
     void pumpEvents();
     void startAndUpdate();
     void renderFrame();
+    void layoutScenes();
     void releaseDestroyed();
     void applicationQuit();
 
