@@ -204,3 +204,23 @@ def wrong_position(d):
 def load_catalogue(path=SMALL_CATALOGUE):
     with open(path, encoding="utf-8") as f:
         return json.load(f)
+
+
+def poll(name, seconds, step=0.5):
+    """Dumps every `step` seconds of game time: name0.json, name1.json, ..."""
+    lines = []
+    for i in range(int(seconds / step)):
+        lines += [f"wait {step}", f"dump {name}{i}.json"]
+    return lines
+
+
+def polled(game, name, seconds, step=0.5):
+    return [game.dump(f"{name}{i}.json") for i in range(int(seconds / step))]
+
+
+def texts(language):
+    with open(os.path.join(HERE, f"../../assets/localization/{language}.json"), encoding="utf-8") as f:
+        return json.load(f)
+
+
+SHIPPED_CATALOGUE = os.path.join(HERE, "../../assets/content/titles.json")
