@@ -172,8 +172,8 @@ class Game:
         return out
 
     def play(self, prefix, decide, start=None, max_questions=40):
-        """Answers question after question as `decide(k, dump)` says (an answer index, or None
-        to stop), replaying from `start` each time. Returns the last run's dumps, one per question
+        """Answers question after question as `decide(k, dump)` says (an answer index, commands
+        and an index, or None to stop), replaying from `start` each time. Returns the last run's dumps, one per question
         (q0.json ... the one where decide said None), and the script that plays them all, for a
         caller that wants to go on from there."""
         decisions = []  # (title id, tapped index)
@@ -181,9 +181,9 @@ class Game:
             if start is not None:
                 self.restore(start)
             lines = list(prefix)
-            for k, (title, position) in enumerate(decisions):
+            for k, (title, position, before) in enumerate(decisions):
                 lines += [f"dump q{k}.json", f"expect {CTRL} {FLAG}CurrentTitle {title}"]
-                lines += answer(position) + question_ready()
+                lines += before + answer(position) + question_ready()
             k = len(decisions)
             lines += [f"dump q{k}.json"]
             last = len(decisions) == max_questions
@@ -192,7 +192,9 @@ class Game:
             choice = None if last else decide(k, d)
             if choice is None:
                 break
-            decisions.append((d.flag("CurrentTitle"), choice))
+            # A decision may carry commands to play before the tap: (commands, index).
+            before, position = choice if isinstance(choice, tuple) else ([], choice)
+            decisions.append((d.flag("CurrentTitle"), position, list(before)))
         return [self.dump(f"q{i}.json") for i in range(len(decisions) + 1)], lines
 
 
