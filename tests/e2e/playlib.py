@@ -24,8 +24,8 @@ FAST_GAMEPLAY = {"TEXT_SPEED": 0.01, "AFTER_GUESS_DELAY": 1, "HINT_APPER_DELAY":
 
 # Game-time margins: the first question (screen transition, typing, the 3.5 s tutorial), and
 # one answer (the pause after it, the streak popup, the next question typed).
-FIRST_QUESTION_WAIT = 12
-ANSWER_WAIT = 8
+FIRST_QUESTION_WAIT = 14
+ANSWER_WAIT = 11
 
 
 def fail(message):
