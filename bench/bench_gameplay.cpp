@@ -39,11 +39,7 @@ void BM_WholeGameFreezing(benchmark::State& state) {
     const auto catalogue = writeCatalogue(n);
     double frames = 0, answers = 0, saveSeconds = 0, simSeconds = 0;
     for (auto _ : state) {
-        platform::EngineOptions opts;
-        opts.headless = true;
-        opts.memoryStore = true;
-        opts.withDisplay = false;
-        opts.quietLog = true;
+        platform::EngineOptions opts = platform::EngineOptions::logicOnly();
         opts.seed = 1;
         platform::Engine engine(opts);
         game::SceneSettings settings;

@@ -23,7 +23,6 @@ inline platform::Engine& engine() {
         platform::EngineOptions o;
         o.headless = true;
         o.withDisplay = false;
-        o.withHttp = false;
         o.memoryStore = true;
         o.quietLog = true;
         o.seed = 1;

@@ -24,13 +24,7 @@ struct Clipper : Component {
 };
 
 struct PointerFixture : ::testing::Test {
-    Engine engine{[] {
-        EngineOptions o;
-        o.memoryStore = true;
-        o.withDisplay = false;
-        o.quietLog = true;
-        return o;
-    }()};
+    Engine engine{EngineOptions::logicOnly()};
     void tap(Vec2 world, Vec2 releaseAt) {
         engine.input().beginFrame();
         engine.onCommandStep = [&](Engine& e) {

@@ -33,12 +33,8 @@ struct InputProbe : Component {
 };
 
 EngineOptions options(bool display = false) {
-    EngineOptions o;
-    o.headless = true;
-    o.memoryStore = true;
+    EngineOptions o = EngineOptions::logicOnly();
     o.withDisplay = display;
-    o.withHttp = false;
-    o.quietLog = true;
     o.frameTime = 0.1;
     return o;
 }

@@ -198,8 +198,7 @@ Outcome driveFrames(platform::Engine& engine, platform::HttpClient& client,
 platform::EngineOptions headlessWithStore(const std::filesystem::path& dir) {
     platform::EngineOptions o;
     o.headless = true;
-    o.withDisplay = false;
-    o.withHttp = false;  // the client under test is made here, with small limits
+    o.withDisplay = false;  // the client under test is made here, with small limits
     o.quietLog = true;
     o.dataDir = dir;
     return o;

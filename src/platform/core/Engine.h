@@ -38,9 +38,17 @@ struct EngineOptions {
     double frameTime = 0;                   // headless fixed step; 0 = 1/60 s
     bool memoryStore = false;               // unit tests: no settings.db
     bool withDisplay = true;                // false: no renderer at all (pure logic tests)
-    bool withHttp = true;
     bool quietLog = false;
     std::filesystem::path configFile;       // --config; empty: none given
+
+    // No window, no drawing, an in-memory store and a quiet log: unit tests, benchmarks, tools.
+    static EngineOptions logicOnly() {
+        EngineOptions o;
+        o.memoryStore = true;
+        o.withDisplay = false;
+        o.quietLog = true;
+        return o;
+    }
 };
 
 class Engine {
