@@ -3,6 +3,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Engine.h"
+#include "platform/ui/VerticalLayoutGroup.h"
 
 using namespace platform;
 
@@ -54,6 +55,7 @@ TEST_F(PointerFixture, HeadlessTapsMeetTheLaidOutPositionWithoutDrawing) {
     group->size = {1080, 200};
     auto* item = makeCatcher(group, "Item", {}, {100, 100});
     group->addComponent<PushRight>();
+    engine.frame();
     tap({540 + 400, 960}, {540 + 400, 960});
     EXPECT_EQ(item->clicks, 1);
 }
@@ -85,4 +87,18 @@ TEST_F(PointerFixture, DragEndingOnTheSameObjectIsNotATap) {
     EXPECT_EQ(big->clicks, 0);
     tap({540, 700}, {545, 705});
     EXPECT_EQ(big->clicks, 1);
+}
+
+// Scripted headless runs draw nothing; a tap must still find the children where the group puts them.
+TEST_F(PointerFixture, LaidOutChildrenAreHitWithoutADisplay) {
+    GameObject* group = GameObject::create("Group");
+    group->size = {400, 300};
+    group->addComponent<VerticalLayoutGroup>();
+    std::vector<Catcher*> rows;
+    for (const char* name : {"Row0", "Row1", "Row2"}) rows.push_back(makeCatcher(group, name, {}, {400, 100}));
+    engine.frame();
+    tap({540, 960 + 100}, {540, 960 + 100});  // the bottom row's centre
+    EXPECT_EQ(rows[0]->clicks, 0);
+    EXPECT_EQ(rows[1]->clicks, 0);
+    EXPECT_EQ(rows[2]->clicks, 1);
 }

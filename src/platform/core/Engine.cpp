@@ -179,8 +179,6 @@ void Engine::frame(double dt) {
     input_.beginFrame();
     pumpEvents();
     if (onCommandStep) onCommandStep(*this);
-    // Taps must meet the layout the player sees, also in headless frames that draw nothing.
-    layoutScenes();
     dispatchPointer();
     // 4. background completions
     if (http_) http_->poll();
@@ -188,7 +186,8 @@ void Engine::frame(double dt) {
     startAndUpdate();
     // 6. routines
     routines_.runUpdate(time_.now(), time_.frame());
-    // 7. drawing
+    // 7. layout, then drawing; laid out even when nothing is drawn, since taps aim at those places
+    layoutScenes();
     if (display_ && (display_->hasWindow() || renderRequested_)) renderFrame();
     renderRequested_ = false;
     // 8. end of frame
@@ -335,7 +334,6 @@ void Engine::startAndUpdate() {
 void Engine::renderFrame() {
     Canvas& canvas = display_->beginFrame();
     display_->updateCamera(Camera::main());
-    layoutScenes();
     for (Scene* s : {scenes_.activeScene(), scenes_.persistentScene()})
         for (std::size_t i = 0; i < s->roots().size(); ++i) renderTree(*s->roots()[i], canvas);
     display_->present();

@@ -2,7 +2,7 @@
 //
 // Frame order (see docs/architecture.md):
 //   1. time advances             2. pending scene loads activate    3. input events, script commands
-//   4. layout, then pointer and text dispatch                        5. HTTP poll
+//   4. pointer and text dispatch                                     5. HTTP poll
 //   6. start() of new components 7. update() of active components  8. routines whose wait is over
 //   9. layout and rendering      10. end-of-frame routines          11. destroyed objects released
 #pragma once
