@@ -278,36 +278,36 @@ void GameplaySceneBuilder::build(platform::Scene& scene) {
     }
 
     // Panels over the description.
-    auto* feedback = dialog(root, "FeedbackBox", {0, -350, 0}, {960, 420}, kGreen);
-    c->FeedbackLabel = textNode(&feedback->gameObject(), "Text", {0, 0, 0}, {880, 380}, 46, kText);
+    auto* feedback = dialog(root, "FeedbackBox", {0, -350, 0}, {1000, 720}, kGreen);
+    c->FeedbackLabel = textNode(&feedback->gameObject(), "Text", {0, 0, 0}, {900, 640}, 48, kText);
     c->FeedbackBox = feedback;
 
-    auto* gameOver = dialog(root, "GameOverPanel", {0, -350, 0}, {960, 420}, kYellow);
-    textNode(&gameOver->gameObject(), "Text", {0, 0, 0}, {880, 380}, 64, kYellow, "Gameplay.GameOver")->bold = true;
+    auto* gameOver = dialog(root, "GameOverPanel", {0, -350, 0}, {1000, 720}, kYellow);
+    textNode(&gameOver->gameObject(), "Text", {0, 0, 0}, {900, 640}, 72, kYellow, "Gameplay.GameOver")->bold = true;
     c->GameOver = gameOver;
 
-    auto* tutorial = dialog(root, "Tutorial", {0, -350, 0}, {960, 560}, kCyanDark);
-    textNode(&tutorial->gameObject(), "Text", {0, 0, 0}, {880, 520}, 46, kText, "Gameplay.Tutorial");
+    auto* tutorial = dialog(root, "Tutorial", {0, -350, 0}, {1000, 720}, kCyanDark);
+    textNode(&tutorial->gameObject(), "Text", {0, 0, 0}, {900, 640}, 48, kText, "Gameplay.Tutorial");
     c->Tutorial = tutorial;
 
-    auto* confirm = dialog(root, "HintConfirmation", {0, -350, 0}, {960, 620}, kAccent);
+    auto* confirm = dialog(root, "HintConfirmation", {0, -350, 0}, {1000, 720}, kAccent);
     auto* confirmObj = &confirm->gameObject();
-    c->HintMessage = textNode(confirmObj, "Message", {0, -95, 0}, {880, 380}, 46, kText);
-    button(confirmObj, "Accept", {220, 205, 0}, {400, 130}, "Gameplay.Ok", kAccent,
+    c->HintMessage = textNode(confirmObj, "Message", {0, -110, 0}, {900, 440}, 48, kText);
+    button(confirmObj, "Accept", {225, 250, 0}, {420, 140}, "Gameplay.Ok", kAccent,
            call([](GameplayController& g) { g.HintActivate(); }));
     // Cancel also brings the hint buttons back, which opening the dialog closed.
-    button(confirmObj, "Cancel", {-220, 205, 0}, {400, 130}, "Gameplay.Cancel", kRow, call([](GameplayController& g) {
+    button(confirmObj, "Cancel", {-225, 250, 0}, {420, 140}, "Gameplay.Cancel", kRow, call([](GameplayController& g) {
                g.HintCloseConfirmation();
                g.ToggleHintButtons();
            }));
     c->HintConfirmation = confirm;
 
-    auto* ask = dialog(root, "AskForHint", {0, -350, 0}, {960, 620}, kPink);
+    auto* ask = dialog(root, "AskForHint", {0, -350, 0}, {1000, 720}, kPink);
     auto* askObj = &ask->gameObject();
-    textNode(askObj, "Message", {0, -95, 0}, {880, 380}, 46, kText, "Gameplay.AskForHint");
-    button(askObj, "Watch", {220, 205, 0}, {400, 130}, "Gameplay.Watch", kPink,
+    textNode(askObj, "Message", {0, -110, 0}, {900, 440}, 48, kText, "Gameplay.AskForHint");
+    button(askObj, "Watch", {225, 250, 0}, {420, 140}, "Gameplay.Watch", kPink,
            call([](GameplayController& g) { g.ShowRewarvedVid(); }));
-    button(askObj, "Cancel", {-220, 205, 0}, {400, 130}, "Gameplay.Cancel", kRow, call([](GameplayController& g) {
+    button(askObj, "Cancel", {-225, 250, 0}, {420, 140}, "Gameplay.Cancel", kRow, call([](GameplayController& g) {
                g.AskForHintClose();
                g.ToggleHintButtons();
            }));
