@@ -85,7 +85,7 @@ platform::Button* button(GameObject* parent, const char* name, Vec3 pos, Vec2 si
     img->outlineWidth = 2;
     auto* b = o->addComponent<platform::Button>();
     b->addClickHandler(std::move(onClick));
-    auto* l = textNode(o, "Label", {0, 0, 0}, {size.x - 30, size.y}, 48, kText, key);
+    auto* l = textNode(o, "Label", {0, 0, 0}, {size.x - 30, size.y}, 46, kText, key);
     l->bold = true;
     return b;
 }
@@ -313,11 +313,12 @@ void GameplaySceneBuilder::build(platform::Scene& scene) {
            }));
     c->AskForHint = ask;
 
-    auto* streak = node(root, "StreakPopup", {0, -350, 0}, {820, 340});
+    // As large as the card, so no line of the description peeks out around it.
+    auto* streak = node(root, "StreakPopup", {0, -350, 0}, {1000, 720});
     auto* streakPanel = panel(streak, kRow, 48);
     streakPanel->outline = kYellow;
     streakPanel->outlineWidth = 5;
-    c->StreakMessage = textNode(streak, "Text", {0, 0, 0}, {760, 300}, 48, kText);
+    c->StreakMessage = textNode(streak, "Text", {0, 0, 0}, {900, 640}, 56, kText);
     c->StreakMessage->bold = true;
     c->StreakAnimator = popupAnimator(streak, 2.5f);
 
