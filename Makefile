@@ -29,6 +29,11 @@ asan: deps
 bench: build
 	bash scripts/bench
 
+# Every screen in English and Russian: out/screenshots/<language>/<screen>.png
+# (TQ_SCREENS=menu,feedback or TQ_LANGS=Russian pick some).
+screenshots: build
+	python3 scripts/screenshots $(BUILD)
+
 # FUZZ_SECONDS per target (default 60); FUZZ_TARGETS picks some.
 fuzz: deps
 	bash scripts/fuzz

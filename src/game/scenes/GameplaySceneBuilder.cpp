@@ -85,7 +85,7 @@ platform::Button* button(GameObject* parent, const char* name, Vec3 pos, Vec2 si
     img->outlineWidth = 2;
     auto* b = o->addComponent<platform::Button>();
     b->addClickHandler(std::move(onClick));
-    auto* l = textNode(o, "Label", {0, 0, 0}, {size.x - 30, size.y}, 48, kText, key);
+    auto* l = textNode(o, "Label", {0, 0, 0}, {size.x - 30, size.y}, 46, kText, key);
     l->bold = true;
     return b;
 }
@@ -278,46 +278,47 @@ void GameplaySceneBuilder::build(platform::Scene& scene) {
     }
 
     // Panels over the description.
-    auto* feedback = dialog(root, "FeedbackBox", {0, -350, 0}, {960, 420}, kGreen);
-    c->FeedbackLabel = textNode(&feedback->gameObject(), "Text", {0, 0, 0}, {880, 380}, 46, kText);
+    auto* feedback = dialog(root, "FeedbackBox", {0, -350, 0}, {1000, 720}, kGreen);
+    c->FeedbackLabel = textNode(&feedback->gameObject(), "Text", {0, 0, 0}, {900, 640}, 48, kText);
     c->FeedbackBox = feedback;
 
-    auto* gameOver = dialog(root, "GameOverPanel", {0, -350, 0}, {960, 420}, kYellow);
-    textNode(&gameOver->gameObject(), "Text", {0, 0, 0}, {880, 380}, 64, kYellow, "Gameplay.GameOver")->bold = true;
+    auto* gameOver = dialog(root, "GameOverPanel", {0, -350, 0}, {1000, 720}, kYellow);
+    textNode(&gameOver->gameObject(), "Text", {0, 0, 0}, {900, 640}, 72, kYellow, "Gameplay.GameOver")->bold = true;
     c->GameOver = gameOver;
 
-    auto* tutorial = dialog(root, "Tutorial", {0, -350, 0}, {960, 560}, kCyanDark);
-    textNode(&tutorial->gameObject(), "Text", {0, 0, 0}, {880, 520}, 46, kText, "Gameplay.Tutorial");
+    auto* tutorial = dialog(root, "Tutorial", {0, -350, 0}, {1000, 720}, kCyanDark);
+    textNode(&tutorial->gameObject(), "Text", {0, 0, 0}, {900, 640}, 48, kText, "Gameplay.Tutorial");
     c->Tutorial = tutorial;
 
-    auto* confirm = dialog(root, "HintConfirmation", {0, -350, 0}, {960, 620}, kAccent);
+    auto* confirm = dialog(root, "HintConfirmation", {0, -350, 0}, {1000, 720}, kAccent);
     auto* confirmObj = &confirm->gameObject();
-    c->HintMessage = textNode(confirmObj, "Message", {0, -95, 0}, {880, 380}, 46, kText);
-    button(confirmObj, "Accept", {220, 205, 0}, {400, 130}, "Gameplay.Ok", kAccent,
+    c->HintMessage = textNode(confirmObj, "Message", {0, -110, 0}, {900, 440}, 48, kText);
+    button(confirmObj, "Accept", {225, 250, 0}, {420, 140}, "Gameplay.Ok", kAccent,
            call([](GameplayController& g) { g.HintActivate(); }));
     // Cancel also brings the hint buttons back, which opening the dialog closed.
-    button(confirmObj, "Cancel", {-220, 205, 0}, {400, 130}, "Gameplay.Cancel", kRow, call([](GameplayController& g) {
+    button(confirmObj, "Cancel", {-225, 250, 0}, {420, 140}, "Gameplay.Cancel", kRow, call([](GameplayController& g) {
                g.HintCloseConfirmation();
                g.ToggleHintButtons();
            }));
     c->HintConfirmation = confirm;
 
-    auto* ask = dialog(root, "AskForHint", {0, -350, 0}, {960, 620}, kPink);
+    auto* ask = dialog(root, "AskForHint", {0, -350, 0}, {1000, 720}, kPink);
     auto* askObj = &ask->gameObject();
-    textNode(askObj, "Message", {0, -95, 0}, {880, 380}, 46, kText, "Gameplay.AskForHint");
-    button(askObj, "Watch", {220, 205, 0}, {400, 130}, "Gameplay.Watch", kPink,
+    textNode(askObj, "Message", {0, -110, 0}, {900, 440}, 48, kText, "Gameplay.AskForHint");
+    button(askObj, "Watch", {225, 250, 0}, {420, 140}, "Gameplay.Watch", kPink,
            call([](GameplayController& g) { g.ShowRewarvedVid(); }));
-    button(askObj, "Cancel", {-220, 205, 0}, {400, 130}, "Gameplay.Cancel", kRow, call([](GameplayController& g) {
+    button(askObj, "Cancel", {-225, 250, 0}, {420, 140}, "Gameplay.Cancel", kRow, call([](GameplayController& g) {
                g.AskForHintClose();
                g.ToggleHintButtons();
            }));
     c->AskForHint = ask;
 
-    auto* streak = node(root, "StreakPopup", {0, -350, 0}, {820, 340});
+    // As large as the card, so no line of the description peeks out around it.
+    auto* streak = node(root, "StreakPopup", {0, -350, 0}, {1000, 720});
     auto* streakPanel = panel(streak, kRow, 48);
     streakPanel->outline = kYellow;
     streakPanel->outlineWidth = 5;
-    c->StreakMessage = textNode(streak, "Text", {0, 0, 0}, {760, 300}, 48, kText);
+    c->StreakMessage = textNode(streak, "Text", {0, 0, 0}, {900, 640}, 56, kText);
     c->StreakMessage->bold = true;
     c->StreakAnimator = popupAnimator(streak, 2.5f);
 
