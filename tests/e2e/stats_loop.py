@@ -142,11 +142,14 @@ def cmd_check_feedback(dump, downloaded_json, title_id):
     count = first + 1
     share = 100.0 * count / (count + second + third)
     text = dump_objects(dump)["Gameplay/FeedbackBox/Text"]["Label"]["text"]
-    m = re.search(r"(\d+)%.*\((\d+)\)", text)
+    m = re.search(r"(\d+(?:[.,]\d+)?)%.*\((\d+)\)", text)
     if not m:
         fail(f"the feedback box says {text!r}: no share and count in it")
-    if int(m.group(2)) != count or abs(int(m.group(1)) - share) > 0.51:
-        fail(f"the feedback box says {text!r}; expected {share:.0f}% and ({count}) from the download")
+    shown = m.group(1).replace(",", ".")
+    # Half a unit of the last printed digit.
+    tolerance = 0.051 if "." in shown else 0.51
+    if int(m.group(2)) != count or abs(float(shown) - share) > tolerance:
+        fail(f"the feedback box says {text!r}; expected {share:.1f}% and ({count}) from the download")
 
 
 COMMANDS = {
