@@ -28,10 +28,8 @@ game.run(menu_ready() + ["tap SuggestButton/Body", "wait 1.2", f"tap {form}/Type
                          f"tap {game_item}", "wait 0.5", f"tap {form}/TitleInput",
                          f"type {form}/TitleInput Сказание о «Ёжике»", f"tap {form}/DescriptionInput",
                          f"type {form}/DescriptionInput Ёж идёт в туман; 100% & всё", f"tap {form}/SendButton",
-                         "wait 0.8", "dump sent.json",
-                         # The request runs in wall time, the frames don't wait for it: a long
-                         # stretch of frames gives it about a second even on a busy machine.
-                         "wait 600", "dump closed.json"], name="suggest")
+                         "wait-http", "wait 0.8", "dump sent.json",
+                         "wait 3", "dump closed.json"], name="suggest")
 server.shutdown()
 
 check(len(received) == 1, f"{len(received)} requests arrived")

@@ -8,11 +8,7 @@
 # run checks before it taps the button the probe found.
 #
 # Headless frames take well under a millisecond, so game-time waits are far shorter than a
-# loopback request. The screenshots at each exchange are there to let real time pass (each one
-# renders and encodes a full screen); the checks afterwards tell a late exchange from a wrong one.
-# Headless runs also lay the screen out only when they render, so the question is rendered once
-# before its button is tapped: otherwise the answer buttons sit unarranged and the tap lands on
-# another one.
+# loopback request: `wait-http` holds the frame until each exchange has answered.
 set -euo pipefail
 bin=$(realpath "$1")
 build=$(realpath "$2")
@@ -69,9 +65,7 @@ wait 1
 tap PlayButton/Body
 wait-for Gameplay/Controller
 wait 1
-screenshot pad.png
-screenshot pad.png
-screenshot pad.png
+wait-http
 wait 8
 screenshot question.png
 expect Gameplay/Controller GameplayController.IS_PREPARING_NEX_TITLE false
@@ -107,9 +101,7 @@ tap Gameplay/Answers/Answer$button
 frames 1
 expect Gameplay/Controller GameplayController.IS_ANIMATING_AFTER_GUESS true
 dump answered.json
-screenshot pad.png
-screenshot pad.png
-screenshot pad.png
+wait-http
 SCRIPT
     printf '%s\n' "$2"
 }
