@@ -192,6 +192,8 @@ TEST_F(SoundTest, LaterCopiesRemoveThemselvesAndTheFirstSurvivesSceneChanges) {
     auto* copy = make("Sound copy");
     auto* fxCopy = platform::GameObject::create("FX copy")->addComponent<FXController>();
     auto* mouseCopy = platform::GameObject::create("M")->addComponent<MouseEffectsController>();
+    // The copies are released at the end of the frame that removes them; keep them readable.
+    auto keep = {copy->shared_from_this(), fxCopy->shared_from_this(), mouseCopy->shared_from_this()};
     frames(1);
     EXPECT_TRUE(copy->isDestroyed());
     EXPECT_TRUE(fxCopy->isDestroyed());

@@ -70,11 +70,10 @@ protected:
     }
     // Frames (with a little real time each, for the server) until n requests arrived and the
     // client has seen their answers.
+    // Waits in real time, game time standing still, so the timings measured after it do not
+    // depend on how fast this machine's loopback is.
     void awaitRequests(std::size_t n) {
-        for (int i = 0; i < 3000 && count() < n; ++i) {
-            engine.frame();
-            std::this_thread::sleep_for(1ms);
-        }
+        for (int i = 0; i < 3000 && count() < n; ++i) std::this_thread::sleep_for(1ms);
         ASSERT_EQ(count(), n);
         engine.frame();
         std::this_thread::sleep_for(5ms);
