@@ -5,12 +5,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
 #include "game/menu/DropdownFadeHelper.h"
 #include "menu_fixture.h"
 #include "platform/services/Application.h"
+#include "platform/services/Http.h"
 #include "platform/services/Log.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/InputField.h"
@@ -36,6 +38,16 @@ protected:
             received.push_back({req.body, req.get_header_value("Content-Type")});
             res.set_content("ok", "text/plain");
         });
+        // Answers only when the test says so, so that the game time of the answer is known.
+        server.Post("/held", [this](const httplib::Request& req, httplib::Response& res) {
+            {
+                std::lock_guard<std::mutex> g(lock);
+                received.push_back({req.body, req.get_header_value("Content-Type")});
+            }
+            std::unique_lock<std::mutex> g(holdLock);
+            held.wait_for(g, 10s, [this] { return released; });
+            res.set_content("ok", "text/plain");
+        });
         port = server.bind_to_any_port("127.0.0.1");
         ASSERT_GT(port, 0);
         thread = std::thread([this] { server.listen_after_bind(); });
@@ -46,6 +58,7 @@ protected:
         });
     }
     void TearDown() override {
+        release();
         platform::log::setObserver({});
         server.stop();
         if (thread.joinable()) thread.join();
@@ -64,6 +77,27 @@ protected:
     platform::Color titleMark() const { return title()->placeholder()->color; }
     platform::Color descriptionMark() const { return description()->placeholder()->color; }
     bool isSent() const { return menu()->SuggestScreenInnerAnimations->getBool("IsSent"); }
+    void release() {
+        {
+            std::lock_guard<std::mutex> g(holdLock);
+            released = true;
+        }
+        held.notify_all();
+    }
+    // Lets the held answer go and completes it between frames: the routine waiting for it goes
+    // on in the next frame, whatever this machine's speed.
+    void answerHeldRequest() {
+        release();
+        for (int i = 0; i < 5000 && engine.http().inFlight() > 0; ++i) {
+            std::this_thread::sleep_for(1ms);
+            engine.http().poll();
+        }
+        ASSERT_EQ(engine.http().inFlight(), 0u);
+    }
+    std::mutex holdLock;
+    std::condition_variable held;
+    bool released = false;
+
     std::size_t count() {
         std::lock_guard<std::mutex> g(lock);
         return received.size();
@@ -157,13 +191,13 @@ TEST_F(MenuSuggest, TheFormClosesTwoSecondsAfterTheAnswerAndASecondTapSendsAgain
 }
 
 TEST_F(MenuSuggest, BackRightAfterSendingClosesAtOnceAndTheLateCloseRunsAgainInMain) {
-    openForm();
+    openForm("/held");
     title()->setText("A");
     description()->setText("B");
     menu()->ClickSendSuggestionButton();
     menu()->ClickBackButton();
     EXPECT_NEAR(secondsUntil(State::Main), 0.4, 3 * kFrame);
-    awaitRequests(1);
+    answerHeldRequest();
     engine.audio().clearPlayed();
     int n = framesUntil([&] { return state() == State::Animation; }, 400);
     EXPECT_NEAR(n * kFrame, 2.0, 6 * kFrame);
