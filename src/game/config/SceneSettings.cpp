@@ -1,0 +1,167 @@
+#include "game/config/SceneSettings.h"
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "platform/core/Engine.h"
+#include "platform/services/Application.h"
+#include "platform/services/Log.h"
+
+namespace game {
+
+namespace {
+
+using nlohmann::json;
+
+// One reader per kind of value: wrong types and values out of range keep what is held.
+class Reader {
+public:
+    Reader(const json& obj, std::string where) : obj_(obj), where_(std::move(where)) {}
+
+    void number(const char* key, float& out, float lo, float hi) {
+        const json* v = find(key);
+        if (!v) return;
+        if (!v->is_number()) return refuse(key, "is not a number");
+        const double d = v->get<double>();
+        if (!(d >= lo && d <= hi)) return refuse(key, fmt::format("{} is outside {} to {}", d, lo, hi));
+        out = static_cast<float>(d);
+    }
+    void integer(const char* key, int& out, int lo, int hi) {
+        const json* v = find(key);
+        if (!v) return;
+        if (!v->is_number_integer()) return refuse(key, "is not a whole number");
+        const auto i = v->get<std::int64_t>();
+        if (i < lo || i > hi) return refuse(key, fmt::format("{} is outside {} to {}", i, lo, hi));
+        out = static_cast<int>(i);
+    }
+    void flag(const char* key, bool& out) {
+        const json* v = find(key);
+        if (!v) return;
+        if (!v->is_boolean()) return refuse(key, "is not true or false");
+        out = v->get<bool>();
+    }
+    void text(const char* key, std::string& out, bool nonEmpty) {
+        const json* v = find(key);
+        if (!v) return;
+        if (!v->is_string()) return refuse(key, "is not a text");
+        auto s = v->get<std::string>();
+        if (nonEmpty && s.empty()) return refuse(key, "is empty");
+        out = std::move(s);
+    }
+    // A web address: only http and https are taken.
+    void address(const char* key, std::string& out) {
+        std::string s = out;
+        text(key, s, true);
+        if (s == out) return;
+        if (s.rfind("https://", 0) != 0 && s.rfind("http://", 0) != 0)
+            return refuse(key, "is not an http or https address");
+        out = std::move(s);
+    }
+    void colour(const char* key, platform::Color& out) {
+        const json* v = find(key);
+        if (!v) return;
+        if (!v->is_array() || v->size() != 4) return refuse(key, "is not a list of four channels");
+        float c[4];
+        for (int i = 0; i < 4; ++i) {
+            const json& ch = (*v)[static_cast<std::size_t>(i)];
+            if (!ch.is_number()) return refuse(key, "has a channel that is not a number");
+            const double d = ch.get<double>();
+            if (!(d >= 0 && d <= 1)) return refuse(key, "has a channel outside 0 to 1");
+            c[i] = static_cast<float>(d);
+        }
+        out = {c[0], c[1], c[2], c[3]};
+    }
+
+private:
+    const json* find(const char* key) const {
+        auto it = obj_.find(key);
+        return it == obj_.end() ? nullptr : &*it;
+    }
+    void refuse(const char* key, const std::string& why) const {
+        platform::log::errorf("Settings: {}.{} {}; the value in use is kept", where_, key, why);
+    }
+    const json& obj_;
+    std::string where_;
+};
+
+void applyGameplay(const json& g, GameplaySettings& s, const std::string& source) {
+    Reader r(g, source + ": Gameplay");
+    r.integer("StreakNeeded", s.StreakNeeded, 1, 1000000);
+    r.number("TEXT_SPEED", s.TEXT_SPEED, 0, 1);
+    r.number("AFTER_GUESS_DELAY", s.AFTER_GUESS_DELAY, 0.1f, 5);
+    r.number("HINT_APPER_DELAY", s.HINT_APPER_DELAY, 0, 1);
+    r.colour("HINT_KNOB_COLOR", s.HINT_KNOB_COLOR);
+    r.address("LINK_STATISTICS", s.LINK_STATISTICS);
+    r.address("LINK_UPDATE", s.LINK_UPDATE);
+    r.text("rewardID", s.rewardID, true);
+    r.text("Catalogue", s.Catalogue, true);
+    if (auto it = g.find("Ads"); it != g.end()) {
+        if (!it->is_object()) {
+            platform::log::errorf("Settings: {}: Gameplay.Ads is not an object; ignored", source);
+            return;
+        }
+        Reader a(*it, source + ": Gameplay.Ads");
+        a.number("LoadDelay", s.Ads.LoadDelay, 0, 60);
+        a.number("VideoSeconds", s.Ads.VideoSeconds, 0, 120);
+        a.flag("FailLoad", s.Ads.FailLoad);
+        a.flag("FailShow", s.Ads.FailShow);
+    }
+}
+
+const SceneSettings* g_override = nullptr;
+std::unique_ptr<SceneSettings> g_loaded;
+
+}  // namespace
+
+bool SceneSettings::apply(const std::string& jsonText, const std::string& sourceName) {
+    const json doc = json::parse(jsonText, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) {
+        platform::log::errorf("Settings: {} is not a JSON object; its values are ignored", sourceName);
+        return false;
+    }
+    if (auto it = doc.find("Gameplay"); it != doc.end()) {
+        if (it->is_object()) applyGameplay(*it, Gameplay, sourceName);
+        else platform::log::errorf("Settings: {}: Gameplay is not an object; ignored", sourceName);
+    }
+    if (auto it = doc.find("Menu"); it != doc.end()) {
+        if (it->is_object()) Menu.merge_patch(*it);
+        else platform::log::errorf("Settings: {}: Menu is not an object; ignored", sourceName);
+    }
+    return true;
+}
+
+bool SceneSettings::applyFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        platform::log::errorf("Settings: cannot read {}; the defaults stay", path.string());
+        return false;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return apply(ss.str(), path.string());
+}
+
+SceneSettings SceneSettings::load(const std::filesystem::path& assetsDir, const std::filesystem::path& overrideFile) {
+    SceneSettings s;
+    s.applyFile(assetsDir / "config" / "settings.json");
+    if (!overrideFile.empty()) s.applyFile(overrideFile);
+    return s;
+}
+
+const SceneSettings& SceneSettings::current() {
+    if (g_override) return *g_override;
+    if (!g_loaded) {
+        std::filesystem::path overrideFile;
+        if (platform::Engine::exists()) overrideFile = platform::Engine::current().options().configFile;
+        g_loaded = std::make_unique<SceneSettings>(load(platform::Application::assetsDir(), overrideFile));
+    }
+    return *g_loaded;
+}
+
+void SceneSettings::setCurrent(const SceneSettings* settings) {
+    g_override = settings;
+    if (!settings) g_loaded.reset();
+}
+
+}  // namespace game

@@ -1,0 +1,56 @@
+// @file Tunables and addresses of the scenes, read from assets/config/settings.json and the
+// file given with --config, which only needs the values it changes.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/Math.h"
+
+namespace game {
+
+// How the desktop stand-in for the ad network behaves; failures can be forced for tests.
+struct AdSimulationSettings {
+    float LoadDelay = 0.5f;      // seconds until a requested ad is ready
+    float VideoSeconds = 5.0f;   // length of the video's countdown
+    bool FailLoad = false;
+    bool FailShow = false;
+};
+
+struct GameplaySettings {
+    int StreakNeeded = 3;
+    float TEXT_SPEED = 0.2f;
+    float AFTER_GUESS_DELAY = 2.0f;
+    float HINT_APPER_DELAY = 0.2f;
+    platform::Color HINT_KNOB_COLOR{0, 0, 0, 0};
+    std::string LINK_STATISTICS = "https://";
+    std::string LINK_UPDATE = "https://";
+    std::string rewardID = "sim-rewarded-0000000000";
+    // Relative to the assets directory unless absolute.
+    std::string Catalogue = "content/titles.json";
+    AdSimulationSettings Ads;
+};
+
+class SceneSettings {
+public:
+    GameplaySettings Gameplay;
+    // The "Menu" object as it stands, for the menu scene to read its own way.
+    nlohmann::json Menu = nlohmann::json::object();
+
+    // Applies one settings document on top of the values held; a bad value is logged and the
+    // value held stays. Returns false when the text is not a JSON object.
+    bool apply(const std::string& jsonText, const std::string& sourceName);
+    // Same from a file; a missing or unreadable file is logged and changes nothing.
+    bool applyFile(const std::filesystem::path& path);
+
+    // The shipped file under the assets directory, then the --config override, if any.
+    static SceneSettings load(const std::filesystem::path& assetsDir, const std::filesystem::path& overrideFile);
+    // The settings of this run, loaded once from the running engine's assets and --config.
+    static const SceneSettings& current();
+    // Tests: replaces the settings of this run (nullptr: load again on next use).
+    static void setCurrent(const SceneSettings* settings);
+};
+
+}  // namespace game

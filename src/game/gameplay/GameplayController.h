@@ -1,0 +1,179 @@
+// @file The one controller of the scene "Gameplay": question flow, answers, hints, the community
+// statistics exchange, keys and leaving, rewarded videos. Its source is split by concern:
+// GameplayQuestionFlow.cpp, GameplayAnswers.cpp, GameplayHints.cpp, GameplayStatistics.cpp,
+// GameplayInput.cpp, GameplayAds.cpp.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/content/SystemLanguage.h"
+#include "game/jobs/Job.h"
+#include "platform/audio/Audio.h"
+#include "platform/core/Component.h"
+#include "platform/services/Http.h"
+
+namespace platform {
+class Animator;
+class Button;
+class Label;
+class ScrollView;
+}  // namespace platform
+
+namespace game {
+
+namespace ads {
+class RewardedAd;
+struct AdError;
+}  // namespace ads
+
+class Database;
+class Title;
+class TextTitleAnimator;
+class TextDescriptionAnimator;
+class HintButtonAnimation;
+class InOutAnimator;
+struct GameplaySettings;
+
+class GameplayController : public platform::Component {
+public:
+    Database* Data = nullptr;
+    int StreakNeeded = 3;
+    platform::Ref<TextTitleAnimator> TitleType;
+    platform::Ref<TextDescriptionAnimator> Description;
+    std::vector<platform::Ref<TextTitleAnimator>> AnswerButtonLabels;
+    std::vector<platform::Ref<HintButtonAnimation>> HintButtons;
+    platform::Ref<HintButtonAnimation> HintConfirmation;
+    platform::Ref<platform::Label> HintMessage;
+    platform::Ref<platform::Label> StreakMessage;
+    platform::Ref<platform::Animator> TapToGoBack;
+    platform::Ref<platform::Animator> StreakAnimator;
+    platform::Ref<HintButtonAnimation> FeedbackBox;
+    platform::Ref<platform::ScrollView> ScrollArea;
+    std::weak_ptr<platform::GameObject> ScrollAreaContent;
+    platform::Ref<HintButtonAnimation> AskForHint;
+    platform::Ref<HintButtonAnimation> GameOver;
+    platform::Ref<HintButtonAnimation> Tutorial;
+    platform::Ref<platform::Label> FeedbackLabel;
+    platform::Ref<InOutAnimator> LoadingAnimator;
+    std::vector<std::shared_ptr<platform::AudioClip>> PositiveSounds, NegativeSounds;
+    std::string LINK_STATISTICS = "https://";
+    std::string LINK_UPDATE = "https://";
+    float TEXT_SPEED = 0.2f;
+    float AFTER_GUESS_DELAY = 2.0f;
+    float HINT_APPER_DELAY = 0.2f;
+    platform::Color HINT_KNOB_COLOR{0, 0, 0, 0};
+    bool IS_HINT_INFORMATION = false, IS_HINT_RIGHT_TO_MISTAKE = false, IS_HINT_FIFTY_FIFTY = false;
+    bool IS_GAME_OVER = false;
+    bool IS_TUTORIAL_IN_PROGRESS = false;
+    bool IS_PREPARING_NEX_TITLE = false;
+    int rightAnswerPosition = 0;
+    int randomAnswerPosition = 0;
+    int CurrentHintID = 0;
+    Title* CurrentTitle = nullptr;
+    bool IS_TAP_TO_RETURN = false, IS_RETURN_INITIATED = false;
+    bool IS_ANIMATING_AFTER_GUESS = false;
+    bool IS_HINT_CONFIRMATION = false, IS_ASK_FOR_HINT_CONFIRMATION = false;
+    float CurrentTapToReturnTimer = 0;
+    std::string rewardID;
+    std::shared_ptr<ads::RewardedAd> rewardBasedVideo;
+    Job::Ptr NextTitleJob;
+
+    // Tunables and addresses from the scene settings.
+    void applySettings(const GameplaySettings& settings);
+
+    // --- lifecycle ---
+    void start() override;
+    void update() override;
+    void onDestroy() override;
+    const char* typeName() const override { return "GameplayController"; }
+    void dump(nlohmann::json& out) const override;
+
+    // --- question flow ---
+    platform::Routine GameStart();
+    void SetNextTitle();
+    platform::Routine SetNextTitleCoroutine();
+    void SetDefaultValues();
+    void ResetButtonsTrigger();
+    void EnableButtons(bool isEnabled);
+    bool IsButtonAnimationInProgress() const;
+    void SetTitleType();
+    void SetDescriptionAndHint();
+    void SetAnswerButtonLabels();
+    void AdjustScrollContentHeight();
+    void CheckIfTitleTypeMustBeHidden();
+
+    // Where the right name goes and what each label shows, from the drawn names (labelCount + 1
+    // of them) and the right name; drawPosition gives a random integer from 1 to labelCount - 1.
+    struct AnswerPlacement {
+        int rightAnswerPosition = 0;
+        std::vector<std::string> labels;
+    };
+    static AnswerPlacement PlaceAnswers(const std::string& rightName, std::vector<std::string> names, int labelCount,
+                                        const std::function<int()>& drawPosition);
+
+    // --- answers ---
+    void TryToGiveAnswer(int answerLabelIndex);
+    void PrepareFeedbackBox();
+    platform::Routine AfterGuessCoroutine(bool IsWaitLonger);
+    void PrepareStreakInfo();
+    // The feedback text of a title whose TRIES already counts this answer.
+    static std::string FeedbackText(const std::string& format, const Title& title, SystemLanguage language);
+    static std::string RussianPluralEnding(int count);
+
+    // --- hints ---
+    void HintShowConfirmation(int HintID);
+    void PrepareHintConfirmationBox(int HintID);
+    void HintActivate();
+    void HintCloseConfirmation();
+    void AskForHintShow(int HintID);
+    void AskForHintClose();
+    void ToggleHintButtons();
+    void HintInformation();
+    void HintRightToMistake();
+    void HintFiftyFifty();
+    platform::Routine AfterInfromationHintCoroutine();
+
+    // --- community statistics ---
+    void RetrieveStatisticsFromWeb();
+    platform::Routine WaitForRequest(std::shared_ptr<platform::HttpRequest> request);
+    platform::Routine SendAnswer();
+    // Applies a downloaded list; false when the text is not a list or an entry's id is out of range.
+    bool ApplyStatistics(const std::string& text);
+
+    // --- input, tutorial, leaving ---
+    platform::Routine HideTutorial();
+    platform::Routine StartLoadingMenu();
+    platform::Routine StartRestartingAfterDataReset();
+
+    // --- rewarded video ---
+    void InitRewardAd();
+    void RegisterRewardedAdsEvents(std::shared_ptr<ads::RewardedAd> ad);
+    void ShowRewarvedVid();
+    void GiveRewardForAdVid();
+
+    // The button and the animation state machine of an answer label, found upwards from it.
+    platform::Button* AnswerButton(int index) const;
+    platform::Animator* AnswerAnimator(int index) const;
+
+private:
+    void PlayTypingSound();
+    void PlaySounds(const std::vector<std::shared_ptr<platform::AudioClip>>& clips);
+    void RefreshHintCounters();
+    platform::Label* HintCounter(int hintId) const;
+    void SetHintButtonInteractable(int hintId, bool on);
+    platform::Routine LoadSceneHeldBack(std::string sceneName);
+    int* HintStock(int hintId);
+    void OnRewardedAdLoaded(std::shared_ptr<ads::RewardedAd> ad, const std::optional<ads::AdError>& error);
+
+    // Each load gets a number; a reply to a load the scene no longer waits for is dropped.
+    int adLoadSerial_ = 0;
+    // The ad whose reward was granted: one watched video grants one hint.
+    std::weak_ptr<ads::RewardedAd> rewardedAd_;
+};
+
+}  // namespace game

@@ -1,0 +1,77 @@
+// Keys every frame, the tutorial's end, and the two ways out of the screen.
+#include "game/effects/HintButtonAnimation.h"
+#include "game/effects/InOutAnimator.h"
+#include "game/gameplay/GameplayController.h"
+#include "game/gameplay/ads/RewardedAds.h"
+#include "game/text/TextDescriptionAnimator.h"
+#include "game/text/TextTitleAnimator.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Input.h"
+#include "platform/core/Time.h"
+#include "platform/ui/Animator.h"
+
+namespace game {
+
+namespace {
+constexpr float kTapToReturnWindow = 3.0f;
+constexpr float kOutTransitionWait = 2.5f;
+}  // namespace
+
+void GameplayController::update() {
+    ads::AdsSdk::current().dispatch();
+
+    if (platform::Input::getKeyUp(platform::Key::Space)) SetNextTitle();
+
+    const bool transitionMoving = LoadingAnimator && LoadingAnimator->IS_ANIMATING;
+    if (platform::Input::getKeyUp(platform::Key::Escape) && !IS_RETURN_INITIATED && !transitionMoving &&
+        !IS_ANIMATING_AFTER_GUESS && !IS_PREPARING_NEX_TITLE && !IS_TUTORIAL_IN_PROGRESS) {
+        if (IS_HINT_CONFIRMATION) {
+            HintCloseConfirmation();
+        } else if (IS_ASK_FOR_HINT_CONFIRMATION) {
+            AskForHintClose();
+        } else {
+            PlayTypingSound();
+            if (IS_TAP_TO_RETURN) {
+                startRoutine(StartLoadingMenu());
+                if (LoadingAnimator) LoadingAnimator->ToggleAnimation();
+                IS_RETURN_INITIATED = true;
+            } else {
+                if (TapToGoBack) TapToGoBack->setTrigger("Open");
+                IS_TAP_TO_RETURN = true;
+            }
+        }
+    }
+
+    if (IS_TAP_TO_RETURN) {
+        if (CurrentTapToReturnTimer >= kTapToReturnWindow) {
+            CurrentTapToReturnTimer = 0;
+            IS_TAP_TO_RETURN = false;
+        } else {
+            CurrentTapToReturnTimer += platform::Time::deltaTime();
+        }
+    }
+}
+
+platform::Routine GameplayController::HideTutorial() {
+    co_yield platform::waitSeconds(3.5f);
+    if (Tutorial) Tutorial->HideWithDelay(0);
+    if (TitleType) TitleType->ToggleAlpha(true);
+    if (Description) Description->ToggleAlpha(true);
+    EnableButtons(true);
+    IS_TUTORIAL_IN_PROGRESS = false;
+}
+
+platform::Routine GameplayController::LoadSceneHeldBack(std::string sceneName) {
+    auto load = platform::Engine::current().scenes().loadSceneAsync(sceneName);
+    if (!load) co_return;
+    load->allowSceneActivation = false;
+    co_yield platform::waitSeconds(kOutTransitionWait);
+    load->allowSceneActivation = true;
+    while (!load->isDone()) co_yield platform::waitFrame();
+}
+
+platform::Routine GameplayController::StartLoadingMenu() { return LoadSceneHeldBack("Menu"); }
+
+platform::Routine GameplayController::StartRestartingAfterDataReset() { return LoadSceneHeldBack("Gameplay"); }
+
+}  // namespace game

@@ -1,0 +1,69 @@
+// The community statistics: one download per visit, one report per right answer. Never awaited
+// by the player and never shown when they fail.
+#include "game/content/Database.h"
+#include "game/content/JsonHelper.h"
+#include "game/gameplay/GameplayController.h"
+#include "game/gameplay/StatisticsObj.h"
+#include "platform/core/Engine.h"
+#include "platform/services/Log.h"
+
+namespace game {
+
+void GameplayController::RetrieveStatisticsFromWeb() {
+    try {
+        auto request = platform::Engine::current().http().get(LINK_STATISTICS);
+        if (request) startRoutine(WaitForRequest(std::move(request)));
+    } catch (const std::exception&) {
+        // No request, no statistics: the stored numbers serve.
+    }
+}
+
+platform::Routine GameplayController::WaitForRequest(std::shared_ptr<platform::HttpRequest> request) {
+    co_yield platform::waitFor(request);
+    if (!request->error().empty()) {
+        platform::log::info("WWW Error: " + request->error());
+        co_return;
+    }
+    if (ApplyStatistics(request->text()) && Data) Data->SaveData();
+}
+
+bool GameplayController::ApplyStatistics(const std::string& text) {
+    if (!Data) return false;
+    std::string why;
+    auto list = JsonHelper::TryFromJson<StatisticsObj>(text, &why);
+    if (!list) {
+        platform::log::errorf("Statistics: the response is not a statistics list ({}); nothing applied", why);
+        return false;
+    }
+    for (const auto& entry : *list) {
+        const auto id = static_cast<std::size_t>(entry.id);
+        if (entry.id < 0 || id >= Data->Titles.size() || id >= Data->WEB_GUESSED_FIRST.size() ||
+            id >= Data->WEB_GUESSED_SECOND.size() || id >= Data->WEB_GUESSED_THIRD.size()) {
+            platform::log::errorf("Statistics: entry with id {} is not a title of the catalogue; processing stops",
+                                  entry.id);
+            return false;
+        }
+        Title& title = Data->Titles[id];
+        Data->WEB_GUESSED_FIRST[id] = title.GUESSED_FIRST_TRY = entry.first_try;
+        Data->WEB_GUESSED_SECOND[id] = title.GUESSED_SECOND_TRY = entry.second_try;
+        Data->WEB_GUESSED_THIRD[id] = title.GUESSED_THIRD_TRY = entry.third_try;
+    }
+    return true;
+}
+
+platform::Routine GameplayController::SendAnswer() {
+    if (!CurrentTitle) co_return;
+    // Read at the tap: the next question may have begun when the reply comes.
+    platform::FormFields form{{"id", std::to_string(CurrentTitle->id)}, {"tries", std::to_string(CurrentTitle->TRIES)}};
+    std::shared_ptr<platform::HttpRequest> request;
+    try {
+        request = platform::Engine::current().http().postForm(LINK_UPDATE, form);
+    } catch (const std::exception&) {
+        co_return;
+    }
+    if (!request) co_return;
+    co_yield platform::waitFor(request);
+    if (!request->error().empty()) platform::log::info(request->error());
+}
+
+}  // namespace game

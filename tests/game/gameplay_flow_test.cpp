@@ -1,0 +1,210 @@
+// The question flow, answers, streak and leaving, on the real scene run frame by frame.
+#include "gameplay_fixture.h"
+
+#include <algorithm>
+#include <set>
+
+#include "game/content/Unicode.h"
+#include "platform/services/Localization.h"
+
+namespace gameplay_test {
+
+using game::GameplayController;
+
+class GameplayFlow : public GameplayFixture {};
+
+TEST_F(GameplayFlow, FreezingQuestionShowsRightNameOnItsButtonWithFourDistinctNames) {
+    start();
+    waitQuestion();
+    auto* g = c();
+    EXPECT_EQ(answerText(g->rightAnswerPosition), g->CurrentTitle->NAME());
+    std::set<std::string> names;
+    for (int i = 0; i < 4; ++i) names.insert(answerText(i));
+    EXPECT_EQ(names.size(), 4u);
+    EXPECT_EQ(enabledButtons(), (std::vector<bool>{true, true, true, true}));
+    // Label 0 holds a name no longer than any other on screen.
+    for (int i = 1; i < 4; ++i) EXPECT_LE(game::utf16Length(answerText(0)), game::utf16Length(answerText(i)));
+}
+
+TEST_F(GameplayFlow, WholeGameRightEndsOnGameOverAndStartingOverReloads) {
+    start();
+    std::set<int> asked;
+    for (int q = 0; q < 6; ++q) {
+        waitQuestion();
+        asked.insert(c()->CurrentTitle->id);
+        c()->TryToGiveAnswer(c()->rightAnswerPosition);
+        frames(2);
+        EXPECT_EQ(animatorState(c()->rightAnswerPosition), "Guessed Right");
+    }
+    EXPECT_EQ(asked.size(), 6u);
+    ASSERT_TRUE(until([this] { return gameOverReady(); }));
+    frames(2);
+    EXPECT_EQ(enabledButtons(), (std::vector<bool>{false, false, false, true}));
+    EXPECT_EQ(animatorState(3), "Highlighted");
+    EXPECT_EQ(answerText(0), "------------------");
+    EXPECT_EQ(answerText(3), "Start over");
+
+    c()->TryToGiveAnswer(3);
+    EXPECT_EQ(c()->HintMessage->text(), platform::Localization::current().get("GameOver.AreYouSure"));
+    EXPECT_EQ(db.GuessedRight.size(), 6u);
+
+    const int builds = gameplayBuilds;
+    c()->HintActivate();
+    EXPECT_TRUE(c()->IS_RETURN_INITIATED);
+    EXPECT_EQ(db.NotAnswered.size(), 6u);
+    EXPECT_EQ(db.HintFiftyFiftyCount, 3);
+    seconds(2.0f);
+    EXPECT_EQ(gameplayBuilds, builds) << "the reload waits for the out-transition";
+    seconds(1.0f);
+    EXPECT_EQ(gameplayBuilds, builds + 1);
+    waitQuestion();
+    EXPECT_FALSE(c()->IS_GAME_OVER);
+    EXPECT_EQ(db.GuessedRight.size(), 0u);
+}
+
+TEST_F(GameplayFlow, WrongAnswersComeBackAfterTheUnaskedTitles) {
+    start();
+    waitQuestion();
+    const int missed = c()->CurrentTitle->id;
+    c()->TryToGiveAnswer(wrongPosition());
+    frames(2);
+    EXPECT_EQ(animatorState(wrongPosition()), "Guessed Wrong");
+    EXPECT_EQ(animatorState(c()->rightAnswerPosition), "Guessed Right") << "the right button is revealed";
+    std::vector<int> order;
+    for (int q = 0; q < 6; ++q) {
+        waitQuestion();
+        order.push_back(c()->CurrentTitle->id);
+        c()->TryToGiveAnswer(c()->rightAnswerPosition);
+    }
+    EXPECT_EQ(order.back(), missed);
+    EXPECT_EQ(std::set<int>(order.begin(), order.end() - 1).count(missed), 0u);
+    ASSERT_TRUE(until([this] { return gameOverReady(); }));
+}
+
+TEST_F(GameplayFlow, HintsAreGrantedAtStreaksThreeSixNine) {
+    // Enough titles for nine right answers in a row: three rounds with a miss at the end of each.
+    start();
+    auto stock = [this] { return db.HintFiftyFiftyCount + db.HintRightToMistakeCount + db.HintInformationCount; };
+    std::vector<int> grantedAt;
+    for (int q = 1; q <= 6; ++q) {
+        waitQuestion();
+        const int before = stock();
+        c()->TryToGiveAnswer(c()->rightAnswerPosition);
+        if (stock() > before) grantedAt.push_back(db.StreakCount);
+    }
+    EXPECT_EQ(grantedAt, (std::vector<int>{3, 6}));
+    // The streak spans visits: it is stored, so the next granting is at 9 after a restart.
+    ASSERT_TRUE(until([this] { return gameOverReady(); }));
+    c()->TryToGiveAnswer(3);
+    c()->HintActivate();
+    ASSERT_TRUE(until([this] { return gameplayBuilds == 2 && questionReady(); }));
+    for (int q = 7; q <= 9; ++q) {
+        waitQuestion();
+        const int before = stock();
+        c()->TryToGiveAnswer(c()->rightAnswerPosition);
+        if (stock() > before) grantedAt.push_back(db.StreakCount);
+    }
+    EXPECT_EQ(grantedAt, (std::vector<int>{3, 6, 9}));
+}
+
+TEST_F(GameplayFlow, WrongAnswerRestartsTheStreakCount) {
+    settings.Gameplay.StreakNeeded = 2;
+    start();
+    waitQuestion();
+    c()->TryToGiveAnswer(c()->rightAnswerPosition);
+    waitQuestion();
+    c()->TryToGiveAnswer(wrongPosition());
+    EXPECT_EQ(db.StreakCount, 0);
+    waitQuestion();
+    const int before = db.HintFiftyFiftyCount + db.HintRightToMistakeCount + db.HintInformationCount;
+    c()->TryToGiveAnswer(c()->rightAnswerPosition);
+    EXPECT_EQ(db.HintFiftyFiftyCount + db.HintRightToMistakeCount + db.HintInformationCount, before);
+    waitQuestion();
+    c()->TryToGiveAnswer(c()->rightAnswerPosition);
+    EXPECT_EQ(db.HintFiftyFiftyCount + db.HintRightToMistakeCount + db.HintInformationCount, before + 2);
+}
+
+TEST_F(GameplayFlow, RightAnswerOpensFeedbackThenStreakPopupWithTheNextQuestion) {
+    start();
+    waitQuestion();
+    c()->TryToGiveAnswer(c()->rightAnswerPosition);
+    EXPECT_NE(c()->FeedbackLabel->text().find("1-st"), std::string::npos) << c()->FeedbackLabel->text();
+    seconds(0.5f);
+    EXPECT_TRUE(c()->FeedbackBox->isOpen());
+    seconds(2.8f);
+    EXPECT_TRUE(c()->IS_ANIMATING_AFTER_GUESS) << "3.5 seconds after a right answer";
+    seconds(0.3f);
+    EXPECT_EQ(c()->StreakAnimator->currentStateName(), "Shown");
+    EXPECT_NE(c()->StreakMessage->text().find("Streak: 1"), std::string::npos) << c()->StreakMessage->text();
+}
+
+TEST_F(GameplayFlow, TutorialOnTheFirstQuestionOnlyAndStoredAtOnce) {
+    start({true, false});
+    ASSERT_TRUE(until([this] { return c()->IS_TUTORIAL_IN_PROGRESS; }));
+    EXPECT_EQ(engine->settings().getInt("IS_TUTORIAL_DONE", 0), 1);
+    EXPECT_EQ(enabledButtons(), (std::vector<bool>{false, false, false, false}));
+    c()->HintShowConfirmation(0);
+    EXPECT_FALSE(c()->IS_HINT_CONFIRMATION) << "no dialog during the tutorial";
+    pressKey(platform::Key::Escape);
+    EXPECT_FALSE(c()->IS_TAP_TO_RETURN);
+    seconds(3.6f);
+    EXPECT_FALSE(c()->IS_TUTORIAL_IN_PROGRESS);
+    EXPECT_EQ(enabledButtons(), (std::vector<bool>{true, true, true, true}));
+    c()->TryToGiveAnswer(c()->rightAnswerPosition);
+    waitQuestion();
+    EXPECT_FALSE(c()->IS_TUTORIAL_IN_PROGRESS);
+}
+
+TEST_F(GameplayFlow, TwoBackPressesWithinThreeSecondsLoadTheMenu) {
+    start();
+    waitQuestion();
+    pressKey(platform::Key::Escape);
+    EXPECT_TRUE(c()->IS_TAP_TO_RETURN);
+    seconds(2.5f);
+    pressKey(platform::Key::Escape);
+    EXPECT_TRUE(c()->IS_RETURN_INITIATED);
+    c()->TryToGiveAnswer(c()->rightAnswerPosition);
+    EXPECT_EQ(db.GuessedRight.size(), 0u) << "taps while leaving are ignored";
+    seconds(2.0f);
+    EXPECT_EQ(menuLoads, 0);
+    seconds(1.0f);
+    EXPECT_EQ(menuLoads, 1);
+}
+
+TEST_F(GameplayFlow, SecondBackPressAfterThreeSecondsOnlyShowsTheNoticeAgain) {
+    start();
+    waitQuestion();
+    pressKey(platform::Key::Escape);
+    seconds(3.2f);
+    EXPECT_FALSE(c()->IS_TAP_TO_RETURN);
+    pressKey(platform::Key::Escape);
+    EXPECT_TRUE(c()->IS_TAP_TO_RETURN);
+    EXPECT_FALSE(c()->IS_RETURN_INITIATED);
+    seconds(4.0f);
+    EXPECT_EQ(menuLoads, 0);
+}
+
+TEST_F(GameplayFlow, BackKeyIsIgnoredWhileAnAnswerIsShownAndClosesADialogFirst) {
+    start();
+    waitQuestion();
+    c()->HintShowConfirmation(2);
+    ASSERT_TRUE(c()->IS_HINT_CONFIRMATION);
+    pressKey(platform::Key::Escape);
+    EXPECT_FALSE(c()->IS_HINT_CONFIRMATION);
+    EXPECT_FALSE(c()->IS_TAP_TO_RETURN) << "closing the dialog does not arm the return";
+    c()->TryToGiveAnswer(c()->rightAnswerPosition);
+    pressKey(platform::Key::Escape);
+    EXPECT_FALSE(c()->IS_TAP_TO_RETURN);
+}
+
+TEST_F(GameplayFlow, SpaceSkipsTheQuestionWithoutRecordingIt) {
+    start();
+    waitQuestion();
+    const int first = c()->CurrentTitle->id;
+    pressKey(platform::Key::Space);
+    waitQuestion();
+    EXPECT_EQ(db.GuessedRight.size() + db.GuessedWrong.size(), 0u);
+    EXPECT_EQ(std::count(db.NotAnswered.begin(), db.NotAnswered.end(), first), 1);
+}
+
+}  // namespace gameplay_test

@@ -1,0 +1,188 @@
+// Hints, their dialogs and the rewarded video that refills an empty stock, on the real scene.
+#include "gameplay_fixture.h"
+
+#include <algorithm>
+
+#include "game/text/TextDescriptionAnimator.h"
+#include "platform/services/Localization.h"
+
+namespace gameplay_test {
+
+class GameplayHints : public GameplayFixture {};
+
+TEST_F(GameplayHints, ConfirmingEachHintSpendsOneAndAppliesIt) {
+    start();
+    waitQuestion();
+    auto* g = c();
+    EXPECT_EQ(hintCounter(0), "3");
+
+    // More info: the hint is typed below the description.
+    g->HintShowConfirmation(2);
+    EXPECT_TRUE(g->IS_HINT_CONFIRMATION);
+    EXPECT_EQ(g->HintMessage->text(), platform::Localization::current().get("HintMessage.MoreInfo"));
+    g->HintActivate();
+    EXPECT_FALSE(g->IS_HINT_CONFIRMATION);
+    EXPECT_TRUE(g->IS_HINT_INFORMATION);
+    EXPECT_EQ(db.HintInformationCount, 2);
+    frames(3);
+    const auto* descr = g->Description->gameObject().getComponent<platform::Label>();
+    EXPECT_NE(descr->text().find(g->CurrentTitle->HINT()), std::string::npos) << descr->text();
+    g->HintShowConfirmation(2);
+    EXPECT_FALSE(g->IS_HINT_CONFIRMATION) << "a hint used on this question opens nothing";
+
+    // Right to mistake: its hint button stops taking taps, every answer shows the trigger.
+    g->HintShowConfirmation(1);
+    g->HintActivate();
+    EXPECT_TRUE(g->IS_HINT_RIGHT_TO_MISTAKE);
+    EXPECT_EQ(db.HintRightToMistakeCount, 2);
+    EXPECT_FALSE(g->HintButtons[1]->gameObject().getComponent<platform::Button>()->interactable);
+    frames(2);
+    EXPECT_EQ(animatorState(0), "Right to Mistake");
+
+    // The spent units are stored with the next save: an answer.
+    EXPECT_EQ(engine->settings().getInt(db.DataName + "HintInformationCount", 3), 3);
+    g->TryToGiveAnswer(g->rightAnswerPosition);
+    EXPECT_EQ(engine->settings().getInt(db.DataName + "HintInformationCount", 3), 2);
+}
+
+TEST_F(GameplayHints, FiftyFiftyLeavesTheRightAnswerAndOneOther) {
+    start();
+    waitQuestion();
+    auto* g = c();
+    g->HintShowConfirmation(0);
+    g->HintActivate();
+    EXPECT_EQ(db.HintFiftyFiftyCount, 2);
+    const auto on = enabledButtons();
+    EXPECT_EQ(std::count(on.begin(), on.end(), true), 2);
+    EXPECT_TRUE(on[static_cast<std::size_t>(g->rightAnswerPosition)]);
+    EXPECT_TRUE(on[static_cast<std::size_t>(g->randomAnswerPosition)]);
+    EXPECT_NE(g->randomAnswerPosition, g->rightAnswerPosition);
+}
+
+TEST_F(GameplayHints, ForgivenWrongAnswerUnderFiftyFiftyLeavesOnlyTheRightOne) {
+    start();
+    waitQuestion();
+    auto* g = c();
+    g->HintShowConfirmation(0);
+    g->HintActivate();
+    g->HintShowConfirmation(1);
+    g->HintActivate();
+    const int streak = db.StreakCount;
+    g->TryToGiveAnswer(g->randomAnswerPosition);
+    std::vector<bool> expected(4, false);
+    expected[static_cast<std::size_t>(g->rightAnswerPosition)] = true;
+    EXPECT_EQ(enabledButtons(), expected);
+    EXPECT_FALSE(g->IS_HINT_RIGHT_TO_MISTAKE);
+    EXPECT_EQ(db.GuessedWrong.size(), 0u) << "a forgiven answer is not recorded";
+    EXPECT_EQ(db.StreakCount, streak);
+    seconds(3.0f);
+    EXPECT_TRUE(g->IS_ANIMATING_AFTER_GUESS) << "no next question after a forgiven answer";
+    g->TryToGiveAnswer(g->rightAnswerPosition);
+    EXPECT_EQ(db.GuessedRight.size(), 1u);
+}
+
+TEST_F(GameplayHints, BackKeyClosesTheDialogWithoutSpending) {
+    start();
+    waitQuestion();
+    c()->HintShowConfirmation(0);
+    pressKey(platform::Key::Escape);
+    EXPECT_FALSE(c()->IS_HINT_CONFIRMATION);
+    EXPECT_EQ(db.HintFiftyFiftyCount, 3);
+}
+
+TEST_F(GameplayHints, EmptyStockOffersAVideoWhoseRewardAddsOneHintShownOnTheButton) {
+    start();
+    waitQuestion();
+    ASSERT_TRUE(untilWithThreads([this] { return c()->rewardBasedVideo && c()->rewardBasedVideo->CanShowAd(); }));
+    db.HintFiftyFiftyCount = 0;
+    auto* g = c();
+    g->HintShowConfirmation(0);
+    EXPECT_FALSE(g->IS_HINT_CONFIRMATION);
+    EXPECT_TRUE(g->IS_ASK_FOR_HINT_CONFIRMATION);
+    EXPECT_EQ(g->CurrentHintID, 0);
+
+    g->ShowRewarvedVid();
+    EXPECT_FALSE(g->IS_ASK_FOR_HINT_CONFIRMATION);
+    auto* overlay = engine->scenes().findObject("AdVideoOverlay");
+    ASSERT_NE(overlay, nullptr) << "the video is a full-screen overlay";
+    frames(2);
+    EXPECT_EQ(overlay->find("Countdown")->getComponent<platform::Label>()->text(), "1");
+    ASSERT_TRUE(untilWithThreads([this] { return db.HintFiftyFiftyCount == 1; }));
+    EXPECT_EQ(engine->settings().getInt(db.DataName + "HintFiftyFiftyCount", -1), 1);
+    frames(1);
+    EXPECT_EQ(hintCounter(0), "1");
+    EXPECT_TRUE(logged("Rewarded ad rewarded the user. Type: Hint, amount: 1."));
+    EXPECT_TRUE(logged("Vid was shown for: 0"));
+    ASSERT_TRUE(untilWithThreads([this] { return logged("Rewarded Ad full screen content closed."); }));
+    EXPECT_TRUE(logged("Rewarded ad paid 10000 USD."));
+    // The paid notification of the same video grants nothing more.
+    frames(10);
+    EXPECT_EQ(db.HintFiftyFiftyCount, 1);
+    EXPECT_EQ(loggedCount("Vid was shown for: "), 1);
+    // A new ad is on its way for the next offer.
+    ASSERT_TRUE(untilWithThreads([this] { return c()->rewardBasedVideo && c()->rewardBasedVideo->CanShowAd(); }));
+}
+
+TEST_F(GameplayHints, VideoClosedBeforeItsEndGrantsNothing) {
+    settings.Gameplay.Ads.VideoSeconds = 30;
+    start();
+    waitQuestion();
+    ASSERT_TRUE(untilWithThreads([this] { return c()->rewardBasedVideo != nullptr; }));
+    db.HintInformationCount = 0;
+    c()->HintShowConfirmation(2);
+    c()->ShowRewarvedVid();
+    auto* overlay = engine->scenes().findObject("AdVideoOverlay");
+    ASSERT_NE(overlay, nullptr);
+    overlay->find("Close")->getComponent<platform::Button>()->click();
+    ASSERT_TRUE(untilWithThreads([this] { return logged("Rewarded Ad full screen content closed."); }));
+    frames(5);
+    EXPECT_EQ(db.HintInformationCount, 0);
+    EXPECT_FALSE(logged("Vid was shown for: "));
+}
+
+TEST_F(GameplayHints, AdFailuresAreLoggedAndGrantNothing) {
+    struct Case {
+        bool failLoad, failShow;
+        const char* line;
+    };
+    for (const Case& k : {Case{true, false, "Rewarded ad failed to load an ad with error : "},
+                          Case{false, true, "Rewarded ad failed to open full screen content with error : "}}) {
+        settings.Gameplay.Ads.FailLoad = k.failLoad;
+        settings.Gameplay.Ads.FailShow = k.failShow;
+        start();
+        waitQuestion();
+        ASSERT_TRUE(untilWithThreads([&] { return logged(k.failLoad ? k.line : "Rewarded ad loaded with response : "); }));
+        db.HintFiftyFiftyCount = 0;
+        c()->HintShowConfirmation(0);
+        c()->ShowRewarvedVid();
+        EXPECT_FALSE(c()->IS_ASK_FOR_HINT_CONFIRMATION);
+        if (k.failShow) {
+            ASSERT_TRUE(untilWithThreads([&] { return logged(k.line); }));
+        }
+        frames(20);
+        EXPECT_EQ(db.HintFiftyFiftyCount, 0);
+        EXPECT_EQ(engine->scenes().findObject("AdVideoOverlay"), nullptr);
+        engine.reset();
+        logs.clear();
+        db = game::Database();
+    }
+}
+
+TEST(MainThreadQueue, WorkPostedFromAnotherThreadRunsOnlyWhenDrained) {
+    game::ads::MainThreadQueue q;
+    std::thread::id ranOn;
+    std::thread worker([&] { q.post([&] { ranOn = std::this_thread::get_id(); }); });
+    worker.join();
+    EXPECT_EQ(q.size(), 1u);
+    q.drain();
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+    // Work posted while draining waits for the next drain.
+    int runs = 0;
+    q.post([&] { q.post([&] { ++runs; }); });
+    q.drain();
+    EXPECT_EQ(runs, 0);
+    q.drain();
+    EXPECT_EQ(runs, 1);
+}
+
+}  // namespace gameplay_test
