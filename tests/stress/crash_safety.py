@@ -15,6 +15,7 @@ the whole catalogue has been guessed right the harness starts over on a fresh st
 import argparse
 import os
 import random
+import shutil
 import signal
 import subprocess
 import sys
@@ -22,48 +23,18 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import game_scripts  # noqa: E402
 import store_check  # noqa: E402
 
 FRAME_TIME = "0.05"
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 
-# Freezing shows each text at once, so a question takes a few seconds of game time instead of
-# the half minute the typing takes; the kills then land among many more saves. The review is
-# made once so that its prompt never covers Play (a script cannot branch around it).
-SETUP_SCRIPT = """\
-wait-for MenuController
-wait 1
-tap SettingsButton/Body
-wait 1
-tap SettingsScreen/View/Card/FreezingRow/Switch
-wait 0.5
-key Escape
-wait 1
-key R
-wait 1
-tap ReviewScreen/View/Card/ReviewButton
-wait 1
-quit
-"""
-
-
 def answering_script(taps):
     lines = ["wait-for MenuController", "wait 1", "tap PlayButton/Body", 'wait-for "Gameplay/Controller" 30']
     for i in range(taps):
-        lines.append(f"tap Gameplay/Answers/Answer{i % 4}")
+        lines.append("tap " + game_scripts.ANSWER.format(i % 4))
         lines.append("wait 0.5")
     return "\n".join(lines) + "\n"
-
-
-def run_setup(binary, data_dir, script):
-    r = subprocess.run([binary, "--headless", "--seed", "1", "--data-dir", data_dir,
-                        "--frame-time", FRAME_TIME, "--script", script],
-                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=120)
-    if r.returncode != 0:
-        sys.exit(f"FAIL: the set-up run exited {r.returncode}: {r.stderr.decode(errors='replace')[-2000:]}")
-    values = store_check.read_store(data_dir) or {}
-    if values.get("IS_FREEZING") != 1 or values.get("IS_REWIEW_DONE") != 1:
-        sys.exit(f"FAIL: the set-up run did not store IS_FREEZING=1 and IS_REWIEW_DONE=1: {values}")
 
 
 def main():
@@ -73,6 +44,7 @@ def main():
     ap.add_argument("--seed", type=int, default=None)
     ap.add_argument("--work", default=None)
     args = ap.parse_args()
+    args.binary = os.path.abspath(args.binary)
     seed = args.seed
     if seed is None:
         seed = int(os.environ["TQ_CRASH_SEED"]) if os.environ.get("TQ_CRASH_SEED") else random.randrange(2**32)
@@ -80,12 +52,19 @@ def main():
     rng = random.Random(seed)
 
     prefix, titles = store_check.catalogue(ASSETS)
+    own_work = args.work is None
     work = args.work or tempfile.mkdtemp(prefix="tq-crash-")
     os.makedirs(work, exist_ok=True)
+    try:
+        crash_loop(args, rng, work, prefix, titles)
+    finally:
+        if own_work:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+def crash_loop(args, rng, work, prefix, titles):
     setup = os.path.join(work, "setup.txt")
     answer = os.path.join(work, "answer.txt")
-    with open(setup, "w") as f:
-        f.write(SETUP_SCRIPT)
     with open(answer, "w") as f:
         # Far more game time than any run lives: the script must not run out before the kill.
         f.write(answering_script(20000))
@@ -105,7 +84,9 @@ def main():
         nonlocal epoch, data_dir, prev
         epoch += 1
         data_dir = os.path.join(work, f"data{epoch}")
-        run_setup(args.binary, data_dir, setup)
+        # Freezing shows each text at once: a question takes a few seconds of game time instead
+        # of the half minute of typing, so the kills land among many more saves.
+        game_scripts.run_setup(args.binary, data_dir, setup, True, FRAME_TIME)
         prev = None
 
     new_epoch()
