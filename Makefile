@@ -33,5 +33,14 @@ bench: build
 soak: build
 	JOBS=$(JOBS) bash tests/stress/soak_full.sh
 
+# Every screen in English and Russian: out/screenshots/<language>/<screen>.png
+# (TQ_SCREENS=menu,feedback or TQ_LANGS=Russian pick some).
+screenshots: build
+	python3 scripts/screenshots $(BUILD)
+
+# FUZZ_SECONDS per target (default 60); FUZZ_TARGETS picks some.
+fuzz: deps
+	bash scripts/fuzz
+
 clean:
 	rm -rf build build-asan

@@ -11,16 +11,6 @@
 
 namespace {
 
-platform::EngineOptions logicOnly() {
-    platform::EngineOptions o;
-    o.headless = true;
-    o.memoryStore = true;
-    o.withDisplay = false;
-    o.withHttp = false;
-    o.quietLog = true;
-    return o;
-}
-
 // Plain words with a five-letter coloured fragment in every 50 characters.
 std::string description(int length) {
     std::string out;
@@ -43,7 +33,7 @@ struct SteppedDescription : game::TextDescriptionAnimator {
 };
 
 struct World {
-    platform::Engine engine{logicOnly()};
+    platform::Engine engine{platform::EngineOptions::logicOnly()};
     SteppedDescription* animator = nullptr;
     World(int length) {
         engine.scenes().registerScene("Bench", [](platform::Scene&) {});
@@ -94,7 +84,7 @@ BENCHMARK(BM_DescriptionTypingPreparation)->Arg(200)->Arg(1000)->Arg(5000);
 
 // One engine frame hosting n jobs whose routines wait one frame per step.
 void BM_FrameWithRunningJobs(benchmark::State& state) {
-    platform::Engine engine(logicOnly());
+    platform::Engine engine(platform::EngineOptions::logicOnly());
     engine.scenes().registerScene("Bench", [](platform::Scene&) {});
     engine.scenes().loadScene(0);
     engine.frame();

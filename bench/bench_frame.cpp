@@ -21,13 +21,7 @@ Routine waiter(int i) {
 }  // namespace
 
 static void BM_FrameThousandObjects(benchmark::State& state) {
-    EngineOptions o;
-    o.headless = true;
-    o.memoryStore = true;
-    o.withDisplay = false;
-    o.withHttp = false;
-    o.quietLog = true;
-    Engine engine(o);
+    Engine engine(EngineOptions::logicOnly());
     GameObject* root = GameObject::create("Root");
     std::vector<Spinner*> spinners;
     for (int i = 0; i < 1000; ++i) {

@@ -10,7 +10,7 @@ namespace game {
 void registerScenes(platform::SceneManager& scenes) {
     scenes.registerScene("Splash", buildSplashScene);
     scenes.registerScene(MenuSceneBuilder::kSceneName, MenuSceneBuilder::build);
-    scenes.registerScene("Gameplay", [](platform::Scene& s) { GameplaySceneBuilder::build(s); });
+    scenes.registerScene("Gameplay", GameplaySceneBuilder::build);
 }
 
 }  // namespace game

@@ -56,6 +56,7 @@ type $form/TitleInput Тетрадь & Co
 tap $form/DescriptionInput
 type $form/DescriptionInput a=b
 tap $form/SendButton
+wait-http
 wait 0.6
 screenshot sent.png
 wait 3

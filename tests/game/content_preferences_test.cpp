@@ -15,16 +15,6 @@ using namespace game;
 
 namespace {
 
-platform::EngineOptions logicOnly() {
-    platform::EngineOptions o;
-    o.headless = true;
-    o.memoryStore = true;
-    o.withDisplay = false;
-    o.withHttp = false;
-    o.quietLog = true;
-    return o;
-}
-
 struct ContentPreferencesTest : ::testing::Test {
     std::optional<platform::Engine> engine;
     void SetUp() override { start(); }
@@ -33,7 +23,7 @@ struct ContentPreferencesTest : ::testing::Test {
     // A fresh device: new engine, empty store, one scene loaded.
     void start() {
         engine.reset();
-        engine.emplace(logicOnly());
+        engine.emplace(platform::EngineOptions::logicOnly());
         engine->scenes().registerScene("Menu", [](platform::Scene&) {});
         engine->scenes().registerScene("Gameplay", [](platform::Scene&) {});
         engine->scenes().loadScene("Menu");

@@ -11,18 +11,8 @@
 
 namespace fxtest {
 
-inline platform::EngineOptions logicOnly() {
-    platform::EngineOptions o;
-    o.headless = true;
-    o.memoryStore = true;
-    o.withDisplay = false;
-    o.withHttp = false;
-    o.quietLog = true;
-    return o;
-}
-
 struct EngineFixture : ::testing::Test {
-    platform::Engine engine{logicOnly()};
+    platform::Engine engine{platform::EngineOptions::logicOnly()};
     std::vector<std::function<void(platform::Input&)>> script;  // one entry per coming frame
 
     void SetUp() override {

@@ -8,7 +8,7 @@
 #include "platform/core/Engine.h"
 
 TEST(SplashScene, ShowsTwoSecondsThenTheMenuWithTheSoundControllerKept) {
-    platform::Engine engine(fxtest::logicOnly());
+    platform::Engine engine(platform::EngineOptions::logicOnly());
     game::registerScenes(engine.scenes());
     ASSERT_GE(engine.scenes().sceneCount(), 2);
     EXPECT_EQ(engine.scenes().sceneNameAt(1), "Menu");

@@ -50,11 +50,7 @@ protected:
 
     // Builds the engine and loads the gameplay scene; adjust `settings` before calling.
     void start(Prefs prefs = {}) {
-        platform::EngineOptions opts;
-        opts.headless = true;
-        opts.memoryStore = true;
-        opts.withDisplay = false;
-        opts.quietLog = true;
+        platform::EngineOptions opts = platform::EngineOptions::logicOnly();
         opts.seed = 7;
         engine = std::make_unique<platform::Engine>(opts);
         platform::log::setObserver([this](platform::log::Level, std::string_view line) {

@@ -208,3 +208,14 @@ TEST_F(GameplayFlow, SpaceSkipsTheQuestionWithoutRecordingIt) {
 }
 
 }  // namespace gameplay_test
+
+namespace gameplay_test {
+
+TEST_F(GameplayFlow, RussianFeedbackUsesTheRussianTryLabel) {
+    start({true, true, "Russian"});
+    waitQuestion();
+    c()->TryToGiveAnswer(c()->rightAnswerPosition);
+    EXPECT_NE(c()->FeedbackLabel->text().find("С 1-й попытки"), std::string::npos) << c()->FeedbackLabel->text();
+}
+
+}  // namespace gameplay_test

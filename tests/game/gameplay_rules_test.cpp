@@ -93,6 +93,14 @@ TEST(FeedbackText, TryLabelsPrepositionsAndStatisticsByTries) {
     EXPECT_EQ(GameplayController::FeedbackText("{1}|{2}", titleWith(0, 6, 3, 1), game::SystemLanguage::English), "0|0");
 }
 
+TEST(FeedbackText, NoCommunityAnswersShowZeroPercentAndHugeWidthsAreRefused) {
+    // A download of zeros can land between the answer and the feedback box.
+    EXPECT_EQ(GameplayController::FeedbackText("{1:.0f}%", titleWith(1, 0, 0, 0), game::SystemLanguage::English), "0%");
+    // A localized format asking for a two-gigabyte field comes back unfilled, at once.
+    EXPECT_EQ(GameplayController::FeedbackText("{1:>2000000000}", titleWith(1, 6, 3, 1), game::SystemLanguage::English),
+              "{1:>2000000000}");
+}
+
 TEST(FeedbackText, RussianPluralEndings) {
     const std::vector<std::pair<int, std::string>> cases = {{1, ""},  {2, "а"},  {4, "а"},  {5, ""},   {11, ""}, {12, ""},
                                                             {14, ""}, {21, ""}, {22, "а"}, {104, "а"}, {112, ""}};

@@ -24,18 +24,8 @@ namespace menutest {
 using State = game::MenuController::State;
 constexpr double kFrame = 1.0 / 60.0;
 
-inline platform::EngineOptions logicOnly() {
-    platform::EngineOptions o;
-    o.headless = true;
-    o.memoryStore = true;
-    o.withDisplay = false;
-    o.withHttp = false;
-    o.quietLog = true;
-    return o;
-}
-
 struct MenuFixture : ::testing::Test {
-    mutable platform::Engine engine{logicOnly()};
+    mutable platform::Engine engine{platform::EngineOptions::logicOnly()};
     std::vector<std::function<void(platform::Input&)>> script;  // one entry per coming frame
     // Runs right after the menu is built, before its first frame (wire extra listeners here).
     std::function<void(platform::Scene&)> afterBuild;

@@ -30,19 +30,9 @@ struct MusicRecorder : platform::AudioDevice {
     }
 };
 
-platform::EngineOptions logicOnly() {
-    platform::EngineOptions o;
-    o.headless = true;
-    o.memoryStore = true;
-    o.withDisplay = false;
-    o.withHttp = false;
-    o.quietLog = true;
-    return o;
-}
-
 struct MusicTest : ::testing::Test {
     MusicRecorder device;  // outlives the engine, whose sources stop the music when destroyed
-    platform::Engine engine{logicOnly()};
+    platform::Engine engine{platform::EngineOptions::logicOnly()};
 
     void SetUp() override {
         platform::AudioDevice::setCurrent(&device);

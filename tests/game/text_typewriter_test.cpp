@@ -295,7 +295,7 @@ TEST_F(TypewriterTest, ToggleAlphaInterruptingAFadeContinuesFromWhereTheLabelIs)
 }
 
 TEST(TypewriterFade, FadeTargetsAndZeroDuration) {
-    platform::Engine engine(fxtest::logicOnly());
+    platform::Engine engine(platform::EngineOptions::logicOnly());
     engine.scenes().registerScene("S", [](platform::Scene&) {});
     engine.scenes().loadScene(0);
     engine.frame();

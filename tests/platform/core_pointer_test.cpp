@@ -3,6 +3,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Engine.h"
+#include "platform/ui/VerticalLayoutGroup.h"
 
 using namespace platform;
 
@@ -23,13 +24,7 @@ struct Clipper : Component {
 };
 
 struct PointerFixture : ::testing::Test {
-    Engine engine{[] {
-        EngineOptions o;
-        o.memoryStore = true;
-        o.withDisplay = false;
-        o.quietLog = true;
-        return o;
-    }()};
+    Engine engine{EngineOptions::logicOnly()};
     void tap(Vec2 world, Vec2 releaseAt) {
         engine.input().beginFrame();
         engine.onCommandStep = [&](Engine& e) {
@@ -48,7 +43,22 @@ Catcher* makeCatcher(GameObject* parent, const char* name, Vec3 pos, Vec2 size) 
     return o->addComponent<Catcher>();
 }
 
+// Moves its object's only child to the right edge, as a layout group would.
+struct PushRight : Component {
+    void layout() override { gameObject().children()[0]->localPosition = {400, 0, 0}; }
+};
+
 }  // namespace
+
+TEST_F(PointerFixture, HeadlessTapsMeetTheLaidOutPositionWithoutDrawing) {
+    GameObject* group = GameObject::create("Group");
+    group->size = {1080, 200};
+    auto* item = makeCatcher(group, "Item", {}, {100, 100});
+    group->addComponent<PushRight>();
+    engine.frame();
+    tap({540 + 400, 960}, {540 + 400, 960});
+    EXPECT_EQ(item->clicks, 1);
+}
 
 TEST_F(PointerFixture, TopmostTargetGetsTheClick) {
     auto* below = makeCatcher(nullptr, "Below", {}, {400, 400});
@@ -77,4 +87,18 @@ TEST_F(PointerFixture, DragEndingOnTheSameObjectIsNotATap) {
     EXPECT_EQ(big->clicks, 0);
     tap({540, 700}, {545, 705});
     EXPECT_EQ(big->clicks, 1);
+}
+
+// Scripted headless runs draw nothing; a tap must still find the children where the group puts them.
+TEST_F(PointerFixture, LaidOutChildrenAreHitWithoutADisplay) {
+    GameObject* group = GameObject::create("Group");
+    group->size = {400, 300};
+    group->addComponent<VerticalLayoutGroup>();
+    std::vector<Catcher*> rows;
+    for (const char* name : {"Row0", "Row1", "Row2"}) rows.push_back(makeCatcher(group, name, {}, {400, 100}));
+    engine.frame();
+    tap({540, 960 + 100}, {540, 960 + 100});  // the bottom row's centre
+    EXPECT_EQ(rows[0]->clicks, 0);
+    EXPECT_EQ(rows[1]->clicks, 0);
+    EXPECT_EQ(rows[2]->clicks, 1);
 }

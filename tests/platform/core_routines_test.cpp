@@ -11,16 +11,6 @@ using namespace platform;
 
 namespace {
 
-EngineOptions logicOnly() {
-    EngineOptions o;
-    o.headless = true;
-    o.memoryStore = true;
-    o.withDisplay = false;
-    o.withHttp = false;
-    o.quietLog = true;
-    return o;
-}
-
 struct Host : Component {
     std::vector<std::string>* log = nullptr;
     void start() override { log->push_back("start"); }
@@ -28,7 +18,7 @@ struct Host : Component {
 };
 
 struct Fixture : ::testing::Test {
-    Engine engine{logicOnly()};
+    Engine engine{platform::EngineOptions::logicOnly()};
     std::vector<std::string> log;
     Host* host = nullptr;
     void SetUp() override {

@@ -8,16 +8,6 @@ using namespace platform;
 
 namespace {
 
-EngineOptions logicOnly() {
-    EngineOptions o;
-    o.headless = true;
-    o.memoryStore = true;
-    o.withDisplay = false;
-    o.withHttp = false;
-    o.quietLog = true;
-    return o;
-}
-
 struct Marker : Component {
     int* destroyed = nullptr;
     void onDestroy() override {
@@ -30,7 +20,7 @@ struct Loader : Component {
 };
 
 struct SceneFixture : ::testing::Test {
-    Engine engine{logicOnly()};
+    Engine engine{platform::EngineOptions::logicOnly()};
     int destroyedCount = 0;
     int built = 0;
     void SetUp() override {
@@ -130,7 +120,7 @@ TEST_F(SceneFixture, DestroyedObjectsAreReleasedAtEndOfFrame) {
 }
 
 TEST(Transforms, WorldRectFollowsParentScaleAndPosition) {
-    Engine engine{logicOnly()};
+    Engine engine{platform::EngineOptions::logicOnly()};
     auto* root = GameObject::create("Root");
     root->localPosition = {100, 0, 0};
     root->localScale = {2, 2, 1};

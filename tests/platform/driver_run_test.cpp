@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
+#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include "platform/app/ScriptDriver.h"
@@ -10,6 +12,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Engine.h"
 #include "platform/services/Application.h"
+#include "platform/services/Http.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/InputField.h"
@@ -33,12 +36,8 @@ struct InputProbe : Component {
 };
 
 EngineOptions options(bool display = false) {
-    EngineOptions o;
-    o.headless = true;
-    o.memoryStore = true;
+    EngineOptions o = EngineOptions::logicOnly();
     o.withDisplay = display;
-    o.withHttp = false;
-    o.quietLog = true;
     o.frameTime = 0.1;
     return o;
 }
@@ -250,6 +249,31 @@ TEST_F(DriverRun, WaitForResumesWhenTheObjectTurnsActive) {
     engine->onCommandStep = nullptr;
     EXPECT_EQ(probe->spaceUps.size(), 1u);
     EXPECT_FALSE(driver.failed());
+}
+
+TEST_F(DriverRun, WaitHttpHoldsTheFrameUntilTheWebHasAnswered) {
+    httplib::Server server;
+    server.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        res.set_content("done", "text/plain");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { server.listen_after_bind(); });
+    auto req = engine->http().get("http://127.0.0.1:" + std::to_string(port) + "/slow");
+    auto parsed = parseScript("wait-http 5\nkey Space\n");
+    ScriptDriver driver(std::move(parsed.commands), "test.txt");
+    driver.attach(*engine);
+    const long before = engine->time().frame();
+    engine->frame();
+    EXPECT_TRUE(req->isDone());
+    EXPECT_EQ(req->text(), "done");
+    EXPECT_EQ(engine->time().frame(), before + 1);  // one frame of game time for 150 ms of real time
+    engine->frame();
+    engine->onCommandStep = nullptr;
+    EXPECT_EQ(probe->spaceUps.size(), 1u);
+    EXPECT_FALSE(driver.failed());
+    server.stop();
+    serving.join();
 }
 
 struct Failing {

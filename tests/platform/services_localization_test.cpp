@@ -105,6 +105,11 @@ TEST(FormatLocalized, FillsPlaceholdersOrReturnsTheFormatUnfilled) {
         {"50% } off", {}, "50% } off", true},
         {"{name}", {"a"}, "{name}", true},
         {"{0} and {}", {"a"}, "{0} and {}", true},
+        {"[{0:>4}]", {"ab"}, "[  ab]", false},
+        {"[{0:.1}]", {"ab"}, "[a]", false},
+        // A width this large would build gigabytes inside one frame.
+        {"{0:>2000000000}", {"x"}, "{0:>2000000000}", true},
+        {"{0:*^99999999999}", {"x"}, "{0:*^99999999999}", true},
     };
     for (const auto& c : cases) {
         LogRecorder log;

@@ -13,18 +13,8 @@ namespace uitest {
 
 using namespace platform;
 
-inline EngineOptions logicOnly() {
-    EngineOptions o;
-    o.headless = true;
-    o.memoryStore = true;
-    o.withDisplay = false;
-    o.withHttp = false;
-    o.quietLog = true;
-    return o;
-}
-
 struct UiFixture : ::testing::Test {
-    Engine engine{logicOnly()};
+    Engine engine{platform::EngineOptions::logicOnly()};
     std::vector<std::function<void(Input&)>> script;  // one entry per coming frame
 
     void SetUp() override {

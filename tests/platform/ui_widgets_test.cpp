@@ -315,6 +315,35 @@ TEST_F(InputTest, PlaceholderShowsOnlyWhileEmptyAndTapElsewhereDropsFocus) {
     EXPECT_EQ(j["text"], "");
 }
 
+TEST_F(InputTest, TextTooLongForTheBoxShowsItsEndAndTheDesignersAlignmentComesBack) {
+    Label* tl = field->textComponent();
+    tl->fontSize = 44;
+    tl->align = Label::Align::Center;
+    const std::string longLine = "The Extraordinarily Long Adventures of Everyone in Town";
+    struct Case {
+        bool multiLine;
+        std::string text;
+        Label::Align align;
+        Label::VAlign valign;
+    };
+    const Case cases[] = {
+        {false, "Short", Label::Align::Center, Label::VAlign::Middle},
+        {false, longLine, Label::Align::Right, Label::VAlign::Middle},
+        {false, "Short again", Label::Align::Center, Label::VAlign::Middle},
+        {true, longLine + " " + longLine + " " + longLine, Label::Align::Center, Label::VAlign::Bottom},
+        {true, "", Label::Align::Center, Label::VAlign::Middle},
+    };
+    tl->valign = Label::VAlign::Middle;
+    for (const auto& c : cases) {
+        field->multiLine = c.multiLine;
+        tl->wrap = c.multiLine;
+        field->setText(c.text);
+        field->layout();
+        EXPECT_EQ(tl->align, c.align) << c.text;
+        EXPECT_EQ(tl->valign, c.valign) << c.text;
+    }
+}
+
 // --- switch ---
 
 TEST_F(UiFixture, SwitchNotifiesOnlyOnChangeAndSlidesOverAQuarterSecond) {

@@ -1,4 +1,6 @@
 // Judging a tap, the feedback box with the community numbers, the streak and its popup.
+#include <cmath>
+
 #include <fmt/args.h>
 #include <fmt/format.h>
 
@@ -85,6 +87,8 @@ std::string GameplayController::FeedbackText(const std::string& format, const Ti
         count = title.GUESSED_THIRD_TRY;
         percentage = title.GUESSED_THIRD_PRECENTAGE();
     }
+    // No community answers at all (counters just replaced by a download of zeros) is 0 %, not "nan%".
+    if (!std::isfinite(percentage)) percentage = 0;
     // Numbers go in as numbers, so that the localized text picks how they are printed.
     fmt::dynamic_format_arg_store<fmt::format_context> args;
     const std::string plus = tries > 3 ? "+" : "";
@@ -100,12 +104,7 @@ std::string GameplayController::FeedbackText(const std::string& format, const Ti
         args.push_back(count);
         args.push_back(RussianPluralEnding(count));
     }
-    try {
-        return fmt::vformat(format, args);
-    } catch (const std::exception& e) {
-        platform::log::errorf("Feedback: cannot fill the format \"{}\": {}", format, e.what());
-        return format;
-    }
+    return platform::formatLocalized(format, args);
 }
 
 void GameplayController::PrepareFeedbackBox() {

@@ -30,18 +30,20 @@ using platform::GameObject;
 using platform::Vec2;
 using platform::Vec3;
 
-// A dark palette: the background, raised panels, controls, accents.
-constexpr Color kBackground = Color::hex(0x12141AFF);
-constexpr Color kPanel = Color::hex(0x1E2230FF);
-constexpr Color kDialog = Color::hex(0x262B3BFF);
-constexpr Color kControl = Color::hex(0x2E3447FF);
-constexpr Color kText = Color::hex(0xECEFF4FF);
-constexpr Color kMuted = Color::hex(0xA9B1C3FF);
-constexpr Color kAccent = Color::hex(0xFFC857FF);
-constexpr Color kRight = Color::hex(0x3DDC84FF);
-constexpr Color kWrong = Color::hex(0xFF5A5FFF);
-constexpr Color kForgive = Color::hex(0xFF9F43FF);
-constexpr Color kHighlight = Color::hex(0x7AB8FFFF);
+// The game's palette (docs/art.md), shared with the menu.
+constexpr Color kBackground = Color::hex(0x1B1530FF);
+constexpr Color kCard = Color::hex(0x2D2550FF);
+constexpr Color kCardEdge = Color::hex(0x4A3F86FF);
+constexpr Color kRow = Color::hex(0x3B3170FF);
+constexpr Color kText = Color::hex(0xF4ECFFFF);
+constexpr Color kInk = Color::hex(0x1B1530FF);
+constexpr Color kAccent = Color::hex(0xFF8000FF);
+constexpr Color kAccentLight = Color::hex(0xFFA040FF);
+constexpr Color kCyan = Color::hex(0x7FDBFFFF);
+constexpr Color kCyanDark = Color::hex(0x3FA9D6FF);
+constexpr Color kPink = Color::hex(0xFF6F91FF);
+constexpr Color kGreen = Color::hex(0xB8E986FF);
+constexpr Color kYellow = Color::hex(0xFFD166FF);
 
 GameObject* node(GameObject* parent, const char* name, Vec3 pos, Vec2 size) {
     auto* o = parent->addChild(name);
@@ -74,24 +76,41 @@ platform::Label* textNode(GameObject* parent, const char* name, Vec3 pos, Vec2 s
     return l;
 }
 
+// A dialog button in the menu's style: a filled pill with a bold label and a faint rim.
 platform::Button* button(GameObject* parent, const char* name, Vec3 pos, Vec2 size, const char* key, Color c,
                          std::function<void()> onClick) {
     auto* o = node(parent, name, pos, size);
-    panel(o, c, 28);
+    auto* img = panel(o, c, size.y * 0.3f);
+    img->outline = Color{1, 1, 1, 0.12f};
+    img->outlineWidth = 2;
     auto* b = o->addComponent<platform::Button>();
     b->addClickHandler(std::move(onClick));
-    textNode(o, "Label", {0, 0, 0}, size, 40, kText, key);
+    auto* l = textNode(o, "Label", {0, 0, 0}, {size.x - 30, size.y}, 46, kText, key);
+    l->bold = true;
     return b;
 }
 
-// A state that holds the button's outline and its label's colour.
-void buttonLook(platform::Animator& a, const char* state, Color outline, Color text) {
-    a.addState(state, 0.1f).custom("", {{0.0f, 1.0f}}, platform::Ease::Linear, [outline, text](GameObject& o, float) {
+// One look of an answer button: the fill (a tint of the white image, so the screen transition's
+// fades keep it), the rim and the label. Buttons are switched off while a verdict shows, so the
+// verdicts keep their fill when disabled; only "Normal" dims then (typing, removed by fifty-fifty).
+struct AnswerLook {
+    Color fill, rim, text;
+    bool dimWhenOff;
+};
+
+void buttonLook(platform::Animator& a, const char* state, AnswerLook look) {
+    a.addState(state, 0.1f).custom("", {{0.0f, 1.0f}}, platform::Ease::Linear, [look](GameObject& o, float) {
         if (auto* img = o.getComponent<platform::Image>()) {
-            img->outline = outline;
-            img->outlineWidth = 6;
+            img->outline = look.rim;
+            img->outlineWidth = 5;
         }
-        if (auto* l = o.find("Label") ? o.find("Label")->getComponent<platform::Label>() : nullptr) l->color = text;
+        if (auto* b = o.getComponent<platform::Button>()) {
+            b->normalColor = look.fill;
+            b->pressedColor = Color{look.fill.r * 0.75f, look.fill.g * 0.75f, look.fill.b * 0.75f, 1};
+            b->disabledColor = look.dimWhenOff ? Color{look.fill.r * 0.8f, look.fill.g * 0.8f, look.fill.b * 0.8f, 0.45f}
+                                               : look.fill;
+        }
+        if (auto* l = o.find("Label") ? o.find("Label")->getComponent<platform::Label>() : nullptr) l->color = look.text;
     });
     // Any state, itself included: a trigger never lingers to fire later.
     auto& t = a.addAnyStateTransition(state).when(platform::AnimatorCondition::trigger(state));
@@ -101,11 +120,11 @@ void buttonLook(platform::Animator& a, const char* state, Color outline, Color t
 platform::Animator* answerAnimator(GameObject* o) {
     auto* a = o->addComponent<platform::Animator>();
     for (const char* trig : {"Normal", "Highlighted", "Guessed Right", "Guessed Wrong", "Right to Mistake"}) a->addTrigger(trig);
-    buttonLook(*a, "Normal", Color::hex(0x3A4158FF), kText);
-    buttonLook(*a, "Highlighted", kHighlight, kHighlight);
-    buttonLook(*a, "Guessed Right", kRight, kRight);
-    buttonLook(*a, "Guessed Wrong", kWrong, kWrong);
-    buttonLook(*a, "Right to Mistake", kForgive, kText);
+    buttonLook(*a, "Normal", {kRow, kCardEdge, kText, true});
+    buttonLook(*a, "Highlighted", {Color::hex(0x245A78FF), kCyan, kText, false});
+    buttonLook(*a, "Guessed Right", {kGreen, Color::hex(0xE4F7CFFF), kInk, false});
+    buttonLook(*a, "Guessed Wrong", {kPink, Color::hex(0xFFC2D0FF), kInk, false});
+    buttonLook(*a, "Right to Mistake", {Color::hex(0x5A3418FF), kAccent, kAccentLight, true});
     a->setDefaultState("Normal");
     return a;
 }
@@ -125,29 +144,30 @@ platform::Animator* popupAnimator(GameObject* o, float shownSeconds) {
     return a;
 }
 
+// The blinks of docs/art.md: 25 pictures a second, back to the open eyes.
 platform::Animator* mascotAnimator(GameObject* mascot) {
+    auto open = platform::loadSprite("art/mascot_open.svg", 400, 400);
+    auto half = platform::loadSprite("art/mascot_half.svg", 400, 400);
+    auto closed = platform::loadSprite("art/mascot_closed.svg", 400, 400);
+    mascot->getComponent<platform::Image>()->sprite = open;
     auto* a = mascot->addComponent<platform::Animator>();
     a->addTrigger("Blink Once");
     a->addTrigger("Blink Twice");
-    a->addState("Idle", 1, true).scale("Eyes", {{0.0f, Vec3{1, 1, 1}}});
-    a->addState("Blink Once", 0.2f)
-        .scale("Eyes", {{0.0f, Vec3{1, 1, 1}}, {0.1f, Vec3{1, 0.1f, 1}}, {0.2f, Vec3{1, 1, 1}}})
-        .thenGoTo("Idle");
-    a->addState("Blink Twice", 0.4f)
-        .scale("Eyes", {{0.0f, Vec3{1, 1, 1}}, {0.1f, Vec3{1, 0.1f, 1}}, {0.2f, Vec3{1, 1, 1}}, {0.3f, Vec3{1, 0.1f, 1}},
-                        {0.4f, Vec3{1, 1, 1}}})
-        .thenGoTo("Idle");
+    a->addState("Idle", 1, true).sprites("", {open}, 1);
+    a->addState("Blink Once", 0.12f).sprites("", {half, closed, half}, 25, false).thenGoTo("Idle");
+    a->addState("Blink Twice", 0.28f).sprites("", {half, closed, half, open, half, closed, half}, 25, false).thenGoTo("Idle");
     a->addAnyStateTransition("Blink Once").when(platform::AnimatorCondition::trigger("Blink Once"));
     a->addAnyStateTransition("Blink Twice").when(platform::AnimatorCondition::trigger("Blink Twice"));
     a->setDefaultState("Idle");
     return a;
 }
 
-HintButtonAnimation* dialog(GameObject* parent, const char* name, Vec3 pos, Vec2 size) {
+// A card in the menu's style over the description; it swings open through HintButtonAnimation.
+HintButtonAnimation* dialog(GameObject* parent, const char* name, Vec3 pos, Vec2 size, Color rim = kCardEdge) {
     auto* o = node(parent, name, pos, size);
-    auto* img = panel(o, kDialog, 36);
-    img->outline = Color::hex(0x4A5270FF);
-    img->outlineWidth = 3;
+    auto* img = panel(o, kCard, 48);
+    img->outline = rim;
+    img->outlineWidth = 4;
     auto* anim = o->addComponent<HintButtonAnimation>();
     anim->IsBounceEnabled = false;
     return anim;
@@ -175,28 +195,37 @@ void GameplaySceneBuilder::build(platform::Scene& scene) {
     for (const char* p : {"sound/positive1.wav", "sound/positive2.wav"}) c->PositiveSounds.push_back(platform::loadClip(p));
     for (const char* p : {"sound/negative1.wav", "sound/negative2.wav"}) c->NegativeSounds.push_back(platform::loadClip(p));
 
-    // The kind of work, with the mascot beside it.
-    auto* titleType = node(root, "TitleType", {-60, -800, 0}, {860, 90});
-    label(titleType, 46, kAccent, platform::Label::Align::Left)->bold = true;
+    // Two soft discs give the dark screen the menu's depth.
+    panel(node(root, "GlowA", {-300, -420, 0}, {760, 760}), Color{0.42f, 0.55f, 1, 0.07f}, 380)->raycast = false;
+    panel(node(root, "GlowB", {320, 420, 0}, {620, 620}), Color{0.88f, 0.33f, 0.54f, 0.06f}, 310)->raycast = false;
+
+    // The kind of work, with the mascot peeking in at the right.
+    auto* titleType = node(root, "TitleType", {-130, -835, 0}, {740, 100});
+    label(titleType, 58, kAccent, platform::Label::Align::Left)->bold = true;
     c->TitleType = titleType->addComponent<TextTitleAnimator>();
 
-    auto* mascot = node(root, "Mascot", {430, -800, 0}, {130, 130});
-    panel(mascot, Color::hex(0x7AB8FFFF), 65);
-    auto* eyes = node(mascot, "Eyes", {0, -10, 0}, {70, 22});
-    panel(node(eyes, "Left", {-20, 0, 0}, {18, 22}), kBackground, 9);
-    panel(node(eyes, "Right", {20, 0, 0}, {18, 22}), kBackground, 9);
+    // The screen transition writes white with an opacity into the mascot's image: the picture
+    // carries its own colours.
+    auto* mascot = node(root, "Mascot", {390, -815, 0}, {270, 270});
+    panel(mascot, Color{1, 1, 1, 1}, 0)->raycast = false;
     mascotAnimator(mascot);
     mascot->addComponent<MascotAnimation>();
     auto* raycastBlock = node(root, "HintRaycastBlock", mascot->localPosition, {0, 0});
 
-    // The description, scrollable.
-    auto* scroll = node(root, "ScrollArea", {0, -420, 0}, {1000, 620});
-    panel(scroll, kPanel, 32);
+    // The description, scrollable, inset in a card like the menu's so no line touches its rim.
+    auto* card = node(root, "DescriptionCard", {0, -350, 0}, {1000, 720});
+    auto* cardPanel = panel(card, kCard, 48);
+    cardPanel->outline = kCardEdge;
+    cardPanel->outlineWidth = 3;
+    cardPanel->raycast = false;
+    auto* scroll = node(root, "ScrollArea", {0, -350, 0}, {944, 644});
+    panel(scroll, Color{0, 0, 0, 0}, 0);  // catches the drags between the lines
     auto* scrollView = scroll->addComponent<platform::ScrollView>();
-    auto* content = node(scroll, "Content", {0, 0, 0}, {960, 490});
+    scrollView->scrollbarColor = Color{0.96f, 0.93f, 1, 0.35f};
+    auto* content = node(scroll, "Content", {0, 0, 0}, {944, 644});
     scrollView->setContent(content);
-    auto* description = node(content, "Description", {0, 0, 0}, {920, 490});
-    label(description, 42, kText, platform::Label::Align::Left, platform::Label::VAlign::Top);
+    auto* description = node(content, "Description", {-12, 0, 0}, {916, 644});
+    label(description, 44, kText, platform::Label::Align::Left, platform::Label::VAlign::Top)->lineSpacing = 1.08f;
     c->Description = description->addComponent<TextDescriptionAnimator>();
     c->ScrollArea = scrollView;
     c->ScrollAreaContent = content->shared_from_this();
@@ -205,81 +234,99 @@ void GameplaySceneBuilder::build(platform::Scene& scene) {
     });
 
     // Four answers, stacked.
-    auto* answers = node(root, "Answers", {0, 240, 0}, {920, 4 * 124 + 3 * 26});
+    constexpr float kAnswerHeight = 128, kAnswerGap = 24;
+    auto* answers = node(root, "Answers", {0, 335, 0}, {940, 4 * kAnswerHeight + 3 * kAnswerGap});
     auto* layout = answers->addComponent<platform::VerticalLayoutGroup>();
-    layout->spacing = 26;
+    layout->spacing = kAnswerGap;
     for (int i = 0; i < 4; ++i) {
         const std::string name = "Answer" + std::to_string(i);
-        auto* a = node(answers, name.c_str(), {0, 0, 0}, {920, 124});
-        panel(a, kControl, 30);
-        a->addComponent<platform::Button>()->addClickHandler(call([i](GameplayController& g) { g.TryToGiveAnswer(i); }));
+        auto* a = node(answers, name.c_str(), {0, 0, 0}, {940, kAnswerHeight});
+        // The screen transition writes white with an opacity into these images: the button's tint
+        // is the fill (set by the answer's look).
+        panel(a, Color{1, 1, 1, 1}, kAnswerHeight * 0.3f);
+        auto* b = a->addComponent<platform::Button>();
+        b->normalColor = kRow;
+        b->addClickHandler(call([i](GameplayController& g) { g.TryToGiveAnswer(i); }));
         answerAnimator(a);
-        auto* l = node(a, "Label", {0, 0, 0}, {880, 124});
-        label(l, 42, kText);
+        auto* l = node(a, "Label", {0, 0, 0}, {880, kAnswerHeight});
+        label(l, 44, kText)->bold = true;
         auto* typer = l->addComponent<TextTitleAnimator>();
         c->AnswerButtonLabels.push_back(typer);
     }
 
-    // Three hint buttons; the stock counter is the label under the second image, the badge.
+    // Three hint buttons: the icon is the button's image (a used hint fades it out), the badge
+    // with the stock sits at its upper right.
     static const std::array<const char*, 3> hintNames = {"HintFiftyFifty", "HintRightToMistake", "HintMoreInfo"};
-    static const std::array<const char*, 3> hintCaptions = {"50 / 50", "Mistake", "Info"};
+    static const std::array<const char*, 3> hintIcons = {"art/hint_fifty.svg", "art/hint_mistake.svg", "art/hint_info.svg"};
+    auto badge = platform::loadSprite("art/badge.svg", 64, 64);
     for (int i = 0; i < 3; ++i) {
-        auto* h = node(root, hintNames[static_cast<std::size_t>(i)], {-320.0f + 320.0f * static_cast<float>(i), 720, 0}, {260, 150});
-        panel(h, Color::hex(0x3A4256FF), 34);
-        h->addComponent<platform::Button>()->addClickHandler(call([i](GameplayController& g) { g.HintShowConfirmation(i); }));
+        const auto at = static_cast<std::size_t>(i);
+        auto* h = node(root, hintNames[at], {-290.0f + 290.0f * static_cast<float>(i), 775, 0}, {160, 160});
+        panel(h, Color{1, 1, 1, 1}, 0)->sprite = platform::loadSprite(hintIcons[at], 160, 160);
+        auto* hb = h->addComponent<platform::Button>();
+        hb->pressedColor = Color{0.75f, 0.72f, 0.85f, 1};
+        hb->disabledColor = Color{0.5f, 0.5f, 0.6f, 0.5f};
+        hb->addClickHandler(call([i](GameplayController& g) { g.HintShowConfirmation(i); }));
         auto* anim = h->addComponent<HintButtonAnimation>();
-        auto* knob = node(h, "Knob", {105, -60, 0}, {64, 64});
-        anim->Knob = panel(knob, settings.HINT_KNOB_COLOR, 32);
-        anim->Text = textNode(knob, "Count", {0, 0, 0}, {64, 64}, 34, kText);
+        auto* knob = node(h, "Knob", {58, -58, 0}, {76, 76});
+        anim->Knob = panel(knob, settings.HINT_KNOB_COLOR, 0);
+        anim->Knob->sprite = badge;
+        anim->Knob->raycast = false;
+        anim->Text = textNode(knob, "Count", {0, 1, 0}, {76, 76}, 40, kText);
         anim->Text->bold = true;
-        textNode(h, "Caption", {0, 0, 0}, {240, 150}, 40, kText)->setText(hintCaptions[static_cast<std::size_t>(i)]);
         c->HintButtons.push_back(anim);
     }
 
     // Panels over the description.
-    auto* feedback = dialog(root, "FeedbackBox", {0, -420, 0}, {980, 360});
-    c->FeedbackLabel = textNode(&feedback->gameObject(), "Text", {0, 0, 0}, {920, 320}, 44, kText);
+    auto* feedback = dialog(root, "FeedbackBox", {0, -350, 0}, {1000, 720}, kGreen);
+    c->FeedbackLabel = textNode(&feedback->gameObject(), "Text", {0, 0, 0}, {900, 640}, 48, kText);
     c->FeedbackBox = feedback;
 
-    auto* gameOver = dialog(root, "GameOverPanel", {0, -420, 0}, {980, 360});
-    textNode(&gameOver->gameObject(), "Text", {0, 0, 0}, {920, 320}, 60, kAccent, "Gameplay.GameOver");
+    auto* gameOver = dialog(root, "GameOverPanel", {0, -350, 0}, {1000, 720}, kYellow);
+    textNode(&gameOver->gameObject(), "Text", {0, 0, 0}, {900, 640}, 72, kYellow, "Gameplay.GameOver")->bold = true;
     c->GameOver = gameOver;
 
-    auto* tutorial = dialog(root, "Tutorial", {0, -420, 0}, {980, 460});
-    textNode(&tutorial->gameObject(), "Text", {0, 0, 0}, {920, 420}, 44, kText, "Gameplay.Tutorial");
+    auto* tutorial = dialog(root, "Tutorial", {0, -350, 0}, {1000, 720}, kCyanDark);
+    textNode(&tutorial->gameObject(), "Text", {0, 0, 0}, {900, 640}, 48, kText, "Gameplay.Tutorial");
     c->Tutorial = tutorial;
 
-    auto* confirm = dialog(root, "HintConfirmation", {0, -380, 0}, {960, 560});
+    auto* confirm = dialog(root, "HintConfirmation", {0, -350, 0}, {1000, 720}, kAccent);
     auto* confirmObj = &confirm->gameObject();
-    c->HintMessage = textNode(confirmObj, "Message", {0, -90, 0}, {880, 320}, 44, kText);
-    button(confirmObj, "Accept", {210, 180, 0}, {380, 120}, "Gameplay.Ok", Color::hex(0x2F6F4FFF),
+    c->HintMessage = textNode(confirmObj, "Message", {0, -110, 0}, {900, 440}, 48, kText);
+    button(confirmObj, "Accept", {225, 250, 0}, {420, 140}, "Gameplay.Ok", kAccent,
            call([](GameplayController& g) { g.HintActivate(); }));
     // Cancel also brings the hint buttons back, which opening the dialog closed.
-    button(confirmObj, "Cancel", {-210, 180, 0}, {380, 120}, "Gameplay.Cancel", kControl, call([](GameplayController& g) {
+    button(confirmObj, "Cancel", {-225, 250, 0}, {420, 140}, "Gameplay.Cancel", kRow, call([](GameplayController& g) {
                g.HintCloseConfirmation();
                g.ToggleHintButtons();
            }));
     c->HintConfirmation = confirm;
 
-    auto* ask = dialog(root, "AskForHint", {0, -380, 0}, {960, 560});
+    auto* ask = dialog(root, "AskForHint", {0, -350, 0}, {1000, 720}, kPink);
     auto* askObj = &ask->gameObject();
-    textNode(askObj, "Message", {0, -90, 0}, {880, 320}, 44, kText, "Gameplay.AskForHint");
-    button(askObj, "Watch", {210, 180, 0}, {380, 120}, "Gameplay.Watch", Color::hex(0x2F6F4FFF),
+    textNode(askObj, "Message", {0, -110, 0}, {900, 440}, 48, kText, "Gameplay.AskForHint");
+    button(askObj, "Watch", {225, 250, 0}, {420, 140}, "Gameplay.Watch", kPink,
            call([](GameplayController& g) { g.ShowRewarvedVid(); }));
-    button(askObj, "Cancel", {-210, 180, 0}, {380, 120}, "Gameplay.Cancel", kControl, call([](GameplayController& g) {
+    button(askObj, "Cancel", {-225, 250, 0}, {420, 140}, "Gameplay.Cancel", kRow, call([](GameplayController& g) {
                g.AskForHintClose();
                g.ToggleHintButtons();
            }));
     c->AskForHint = ask;
 
-    auto* streak = node(root, "StreakPopup", {0, -40, 0}, {760, 300});
-    panel(streak, Color::hex(0x2A3350F2), 40)->outline = kAccent;
-    c->StreakMessage = textNode(streak, "Text", {0, 0, 0}, {700, 280}, 44, kText);
+    // As large as the card, so no line of the description peeks out around it.
+    auto* streak = node(root, "StreakPopup", {0, -350, 0}, {1000, 720});
+    auto* streakPanel = panel(streak, kRow, 48);
+    streakPanel->outline = kYellow;
+    streakPanel->outlineWidth = 5;
+    c->StreakMessage = textNode(streak, "Text", {0, 0, 0}, {900, 640}, 56, kText);
+    c->StreakMessage->bold = true;
     c->StreakAnimator = popupAnimator(streak, 2.5f);
 
-    auto* tapToGoBack = node(root, "TapToGoBack", {0, 880, 0}, {800, 90});
-    panel(tapToGoBack, Color::hex(0x000000CC), 45);
-    textNode(tapToGoBack, "Text", {0, 0, 0}, {780, 90}, 40, kMuted, "Gameplay.TapToGoBack");
+    auto* tapToGoBack = node(root, "TapToGoBack", {0, 895, 0}, {860, 96});
+    auto* toast = panel(tapToGoBack, Color::hex(0x3B3170F0), 48);
+    toast->outline = kCardEdge;
+    toast->outlineWidth = 2;
+    textNode(tapToGoBack, "Text", {0, 0, 0}, {820, 96}, 40, kText, "Gameplay.TapToGoBack");
     c->TapToGoBack = popupAnimator(tapToGoBack, 2.8f);
 
     // The whole screen's transition.

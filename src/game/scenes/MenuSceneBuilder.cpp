@@ -239,11 +239,11 @@ void MenuSceneBuilder::build(Scene& scene) {
         return buttonAnimator(root, pressed, colour);
     };
     Ref<MenuController> m(menu);
-    auto* playAnim = mainButton("PlayButton", "Menu.Play", {0, 400}, {660, 160}, kAccent, 64,
+    auto* playAnim = mainButton("PlayButton", "Menu.Play", {0, 400}, {740, 160}, kAccent, 64,
                                 [m] { if (m) m->ClickPlayButton(); }, true);
-    auto* settingsAnim = mainButton("SettingsButton", "Menu.Settings", {-172, 600}, {316, 124}, kCyan, 44,
+    auto* settingsAnim = mainButton("SettingsButton", "Menu.Settings", {-190, 600}, {360, 124}, kCyan, 44,
                                     [m] { if (m) m->ClickSettingsButton(); }, false);
-    auto* suggestAnim = mainButton("SuggestButton", "Menu.Suggest", {172, 600}, {316, 124}, kCyan, 44,
+    auto* suggestAnim = mainButton("SuggestButton", "Menu.Suggest", {190, 600}, {360, 124}, kCyan, 44,
                                    [m] { if (m) m->ClickSuggestButton(); }, false);
     auto back = [m] { if (m) m->ClickBackButton(); };
 

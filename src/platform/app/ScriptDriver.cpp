@@ -3,15 +3,18 @@
 #include <utf8proc.h>
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
 #include <fmt/format.h>
 
 #include "platform/core/Component.h"
 #include "platform/core/Engine.h"
+#include "platform/services/Http.h"
 #include "platform/services/Log.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/ScrollView.h"
@@ -145,6 +148,15 @@ ScriptCommand parseLine(std::string_view word, std::string_view rest) {
             c.seconds = number(n, "the timeout");
             if (c.seconds <= 0) throw LineError{"the timeout must be positive"};
             noMore(rest, "wait-for");
+        }
+    } else if (word == "wait-http") {
+        c.op = Op::WaitHttp;
+        c.seconds = ScriptDriver::kDefaultWaitHttpTimeout;
+        if (!rest.empty()) {
+            std::string n = token(rest);
+            c.seconds = number(n, "the timeout");
+            if (c.seconds <= 0) throw LineError{"the timeout must be positive"};
+            noMore(rest, "wait-http");
         }
     } else if (word == "key") {
         c.op = Op::Key;
@@ -369,6 +381,21 @@ void ScriptDriver::run(Engine& engine, const ScriptCommand& cmd) {
             waitForDeadline_ = engine.time().now() + cmd.seconds;
             pending(engine);
             break;
+        case Op::WaitHttp: {
+            // Holds this frame in real time, game time standing still, until the web has
+            // answered: headless frames run far faster than any network.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(cmd.seconds);
+            while (engine.http().inFlight() > 0) {
+                if (std::chrono::steady_clock::now() >= deadline) {
+                    fail(engine, cmd.line,
+                         fmt::format("{} web request(s) still open after {} s", engine.http().inFlight(), cmd.seconds));
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                engine.http().poll();
+            }
+            break;
+        }
         case Op::Key:
             input.keyReleased(cmd.key);
             break;

@@ -17,14 +17,14 @@ class Engine;
 class GameObject;
 
 struct ScriptCommand {
-    enum class Op { Wait, Frames, Tap, Key, Type, Scroll, Dump, Screenshot, Quit, Expect, WaitFor };
+    enum class Op { Wait, Frames, Tap, Key, Type, Scroll, Dump, Screenshot, Quit, Expect, WaitFor, WaitHttp };
     Op op = Op::Quit;
     int line = 0;
     std::string path;           // Tap, Type, Scroll, Expect, WaitFor
     std::string text;           // Type: the text; Expect: the field
     std::string value;          // Expect: the expected value as written
     std::filesystem::path file; // Dump, Screenshot
-    double seconds = 0;         // Wait; WaitFor: the timeout
+    double seconds = 0;         // Wait; WaitFor, WaitHttp: the timeout
     long frames = 0;            // Frames
     Key key = Key::Other;       // Key
     float scroll = 0;           // Scroll
@@ -42,6 +42,7 @@ ParsedScript parseScript(std::string_view text);
 class ScriptDriver {
 public:
     static constexpr double kDefaultWaitForTimeout = 10.0;
+    static constexpr double kDefaultWaitHttpTimeout = 10.0;
 
     ScriptDriver(std::vector<ScriptCommand> commands, std::string scriptName);
     // Reads and parses a script file; on failure returns nothing and error says "FILE:LINE: why".

@@ -199,7 +199,8 @@ void Engine::frame(double dt) {
     startAndUpdate();
     // 6. routines
     routines_.runUpdate(time_.now(), time_.frame());
-    // 7. drawing
+    // 7. layout, then drawing; laid out even when nothing is drawn, since taps aim at those places
+    layoutScenes();
     if (display_ && (display_->hasWindow() || renderRequested_)) renderFrame();
     renderRequested_ = false;
     // 8. end of frame
@@ -354,8 +355,6 @@ void Engine::renderFrame() {
     Canvas& canvas = display_->beginFrame();
     display_->updateCamera(Camera::main());
     for (Scene* s : {scenes_.activeScene(), scenes_.persistentScene()})
-        for (std::size_t i = 0; i < s->roots().size(); ++i) layoutTree(*s->roots()[i]);
-    for (Scene* s : {scenes_.activeScene(), scenes_.persistentScene()})
         for (std::size_t i = 0; i < s->roots().size(); ++i) renderTree(*s->roots()[i], canvas);
     display_->present();
     if (!pendingScreenshot_.empty()) {
@@ -363,6 +362,11 @@ void Engine::renderFrame() {
             log::errorf("Could not write the screenshot {}", pendingScreenshot_.string());
         pendingScreenshot_.clear();
     }
+}
+
+void Engine::layoutScenes() {
+    for (Scene* s : {scenes_.activeScene(), scenes_.persistentScene()})
+        for (std::size_t i = 0; i < s->roots().size(); ++i) layoutTree(*s->roots()[i]);
 }
 
 void Engine::releaseDestroyed() {

@@ -1,10 +1,10 @@
 // @file The engine: owns every service and runs the frame loop.
 //
 // Frame order (see docs/architecture.md):
-//   1. time advances            2. pending scene loads activate     3. script commands
-//   4. input events, pointer and text dispatch                       5. HTTP poll
+//   1. time advances             2. pending scene loads activate    3. input events, script commands
+//   4. pointer and text dispatch                                     5. HTTP poll
 //   6. start() of new components 7. update() of active components  8. routines whose wait is over
-//   9. layout and rendering     10. end-of-frame routines           11. destroyed objects released
+//   9. layout and rendering      10. end-of-frame routines          11. destroyed objects released
 #pragma once
 
 #include <cstdint>
@@ -38,9 +38,17 @@ struct EngineOptions {
     double frameTime = 0;                   // headless fixed step; 0 = 1/60 s
     bool memoryStore = false;               // unit tests: no settings.db
     bool withDisplay = true;                // false: no renderer at all (pure logic tests)
-    bool withHttp = true;
     bool quietLog = false;
     std::filesystem::path configFile;       // --config; empty: none given
+
+    // No window, no drawing, an in-memory store and a quiet log: unit tests, benchmarks, tools.
+    static EngineOptions logicOnly() {
+        EngineOptions o;
+        o.memoryStore = true;
+        o.withDisplay = false;
+        o.quietLog = true;
+        return o;
+    }
 };
 
 class Engine {
@@ -95,6 +103,7 @@ private:
     void pumpEvents();
     void startAndUpdate();
     void renderFrame();
+    void layoutScenes();
     void releaseDestroyed();
     void applicationQuit();
 

@@ -160,6 +160,7 @@ public:
         cancelWhere([](const HttpRequest&) { return true; });
     }
     void setCurrentScene(int sceneBuildIndex) override { currentScene_ = sceneBuildIndex; }
+    std::size_t inFlight() const override { return active_.size(); }
 
 private:
     std::shared_ptr<HttpRequest> issue(const std::string& url, bool post, std::string body) {

@@ -63,6 +63,8 @@ public:
     virtual void cancelScene(int sceneBuildIndex) = 0;
     virtual void cancelAll() = 0;
     virtual void setCurrentScene(int sceneBuildIndex) = 0;
+    // Requests issued and not yet completed by poll().
+    virtual std::size_t inFlight() const = 0;
 };
 
 std::unique_ptr<HttpClient> makeCurlHttpClient(HttpLimits limits = {});

@@ -97,9 +97,56 @@ Localization& Localization::current() {
 
 void Localization::setCurrent(Localization* instance) { g_current = instance; }
 
+namespace {
+
+// A field width is the one part of a format that makes the text grow without bound:
+// "{0:>2000000000}" would build two gigabytes inside one frame. No label needs more than this.
+constexpr unsigned long kMaxFieldWidth = 1000;
+
+// The first width in the format's fields above the bound, or 0. Digits after '.' are a
+// precision, which only shortens a text.
+unsigned long excessiveWidth(std::string_view f) {
+    for (std::size_t i = 0; i < f.size(); ++i) {
+        if (f[i] != '{') continue;
+        if (i + 1 < f.size() && f[i + 1] == '{') {
+            ++i;
+            continue;
+        }
+        const auto close = f.find('}', i);
+        if (close == std::string_view::npos) return 0;  // fmt reports the unclosed field
+        auto spec = f.substr(i + 1, close - i - 1);
+        if (auto colon = spec.find(':'); colon != std::string_view::npos) {
+            for (std::size_t k = colon + 1; k < spec.size();) {
+                if (!std::isdigit(static_cast<unsigned char>(spec[k]))) {
+                    ++k;
+                    continue;
+                }
+                const std::size_t begin = k;
+                unsigned long value = 0;
+                for (; k < spec.size() && std::isdigit(static_cast<unsigned char>(spec[k])); ++k)
+                    value = std::min(value * 10 + static_cast<unsigned long>(spec[k] - '0'), kMaxFieldWidth + 1);
+                if (spec[begin - 1] != '.' && value > kMaxFieldWidth) return value;
+            }
+        }
+        i = close;
+    }
+    return 0;
+}
+
+}  // namespace
+
 std::string formatLocalized(std::string_view format, const std::vector<std::string>& args) {
     fmt::dynamic_format_arg_store<fmt::format_context> store;
     for (const auto& a : args) store.push_back(a);
+    return formatLocalized(format, store);
+}
+
+std::string formatLocalized(std::string_view format, const fmt::dynamic_format_arg_store<fmt::format_context>& store) {
+    if (excessiveWidth(format)) {
+        log::errorf("Localization: cannot fill the format \"{}\": a field is wider than {} characters", format,
+                    kMaxFieldWidth);
+        return std::string(format);
+    }
     try {
         return fmt::vformat(fmt::string_view(format.data(), format.size()), store);
     } catch (const std::exception& e) {

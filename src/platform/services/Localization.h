@@ -9,6 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include <fmt/args.h>
+#include <vector>
+
 namespace platform {
 
 class Localization {
@@ -42,5 +45,7 @@ private:
 
 // Fills {0}, {1}, ... with the given texts; a malformed format is logged and returned unfilled.
 std::string formatLocalized(std::string_view format, const std::vector<std::string>& args);
+// The same with typed arguments, so that the localized text decides how numbers are printed.
+std::string formatLocalized(std::string_view format, const fmt::dynamic_format_arg_store<fmt::format_context>& args);
 
 }  // namespace platform

@@ -20,6 +20,9 @@ void Image::renderInto(Canvas& canvas, const Rect& rect, float scale) const {
 
 void Image::render(Canvas& canvas) {
     const Vec3 s = gameObject().worldScale();
+    // Scaled away on either axis (a closed panel): nothing, not a hairline.
+    const Rect r = gameObject().worldRect();
+    if (std::abs(r.w) < 0.5f || std::abs(r.h) < 0.5f) return;
     renderInto(canvas, gameObject().worldRect(), std::min(std::abs(s.x), std::abs(s.y)));
 }
 

@@ -11,6 +11,7 @@
 #include "platform/services/Random.h"  // Engine.h names Random without declaring it
 #include "platform/core/Engine.h"
 #include "platform/core/Time.h"
+#include "platform/render/Canvas.h"
 #include "platform/ui/Label.h"
 
 namespace platform {
@@ -259,7 +260,43 @@ void InputField::layout() {
     };
     fit(textLabel_.get(), textLabelOwned_);
     fit(placeholder_.get(), placeholderOwned_);
+    keepTailInView();
 }
+
+void InputField::keepTailInView() {
+    Label* tl = textLabel_.get();
+    if (!tl || !textLabelOwned_) return;
+    const float width = tl->gameObject().size.x;
+    bool overflows = false;
+    if (multiLine) {
+        overflows = tl->preferredHeight(width) > tl->gameObject().size.y;
+    } else {
+        // One line is wider than the box exactly when wrapping it would take more lines.
+        const float oneLine = tl->preferredHeight(width);
+        tl->wrap = true;
+        overflows = tl->preferredHeight(width) > oneLine + 0.5f;
+        tl->wrap = false;
+    }
+    // Text that no longer fits shows its end, where the caret is; the rest is clipped.
+    if (overflows && !restAlign_) {
+        restAlign_ = {tl->align, tl->valign};
+        if (multiLine) tl->valign = Label::VAlign::Bottom;
+        else tl->align = Label::Align::Right;
+    } else if (!overflows && restAlign_) {
+        tl->align = restAlign_->first;
+        tl->valign = restAlign_->second;
+        restAlign_.reset();
+    }
+}
+
+void InputField::beginChildren(Canvas& canvas) {
+    // Clipped at the padding, so the text stops where it would start on the other side.
+    Rect r = gameObject().worldRect();
+    const float inset = std::min(textPadding * gameObject().worldScale().x, r.w * 0.5f);
+    canvas.pushClip({r.x + inset, r.y, r.w - 2 * inset, r.h});
+}
+
+void InputField::endChildren(Canvas& canvas) { canvas.popClip(); }
 
 void InputField::dump(nlohmann::json& out) const { out["text"] = text_; }
 

@@ -7,10 +7,13 @@
 // Every other control character is ignored, as are malformed UTF-8 bytes.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/core/Component.h"
 #include "platform/ui/Event.h"
+#include "platform/ui/Label.h"
 
 namespace platform {
 
@@ -51,6 +54,10 @@ public:
     void update() override;
     void layout() override;
     void onDestroy() override;
+    // Typed text never spills out of the box.
+    void beginChildren(Canvas& canvas) override;
+    void endChildren(Canvas& canvas) override;
+    bool clipsChildren() const override { return true; }
 
     bool raycastTarget() const override { return true; }
     bool onPointerDown(Vec2) override { return true; }
@@ -70,6 +77,7 @@ private:
     Label* makeLabel(const char* name, bool placeholderStyle);
     void refreshLabels();
     bool append(const std::string& utf8);  // true when the text changed
+    void keepTailInView();
 
     std::string text_;
     Ref<Label> textLabel_;
@@ -81,6 +89,8 @@ private:
     bool focused_ = false;
     float blink_ = 0;
     std::string shown_;
+    // The text label's own alignment while an overflowing text shows its end instead.
+    std::optional<std::pair<Label::Align, Label::VAlign>> restAlign_;
 };
 
 }  // namespace platform

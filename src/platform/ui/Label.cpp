@@ -41,8 +41,11 @@ void Label::renderInto(Canvas& canvas, const Rect& rect, float scale) {
 }
 
 void Label::render(Canvas& canvas) {
-    const float scale = std::abs(gameObject().worldScale().y);
-    if (scale <= 0) return;
+    // A label scaled to nothing on either axis (a closed panel) draws nothing: laid out in a
+    // zero-wide box it would stack its letters into a column.
+    const Vec3 ws = gameObject().worldScale();
+    const float scale = std::abs(ws.y);
+    if (scale < 1e-3f || std::abs(ws.x) < 1e-3f) return;
     renderInto(canvas, gameObject().worldRect(), scale);
 }
 

@@ -1,0 +1,134 @@
+// The statistics exchange against a local server, with the engine's real HTTP client.
+#include "gameplay_fixture.h"
+
+#include <httplib.h>
+
+#include <atomic>
+
+namespace gameplay_test {
+
+class GameplayStatistics : public GameplayFixture {
+protected:
+    httplib::Server server;
+    std::thread serverThread;
+    int port = 0;
+    std::mutex bodyMutex;
+    std::vector<std::string> posted;
+    std::string statsBody;
+    int statsStatus = 200;
+
+    void serve() {
+        server.Get("/stats", [this](const httplib::Request&, httplib::Response& res) {
+            res.status = statsStatus;
+            res.set_content(statsBody, "application/json");
+        });
+        server.Post("/update", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(bodyMutex);
+            posted.push_back(req.get_header_value("Content-Type") + " " + req.body);
+            res.set_content("ok", "text/plain");
+        });
+        server.set_keep_alive_max_count(1);
+        port = server.bind_to_any_port("127.0.0.1");
+        serverThread = std::thread([this] { server.listen_after_bind(); });
+        settings.Gameplay.LINK_STATISTICS = "http://127.0.0.1:" + std::to_string(port) + "/stats";
+        settings.Gameplay.LINK_UPDATE = "http://127.0.0.1:" + std::to_string(port) + "/update";
+    }
+    void TearDown() override {
+        server.stop();
+        if (serverThread.joinable()) serverThread.join();
+        GameplayFixture::TearDown();
+    }
+};
+
+TEST_F(GameplayStatistics, DownloadIsAppliedToTitlesAndStored) {
+    serve();
+    statsBody = R"({"Items":[{"id":0,"first_try":40,"second_try":5,"third_try":2,"extra":9},{"id":3,"first_try":1},)"
+                R"({"id":0,"first_try":40,"second_try":6,"third_try":3}]})";
+    start();
+    ASSERT_TRUE(untilWithThreads([this] { return db.Titles[0].GUESSED_FIRST_TRY == 40; }, 1000));
+    EXPECT_EQ(db.Titles[0].GUESSED_SECOND_TRY, 6) << "a title listed twice takes its last entry";
+    EXPECT_EQ(db.WEB_GUESSED_THIRD[0], 3);
+    EXPECT_EQ(db.Titles[3].GUESSED_FIRST_TRY, 1);
+    EXPECT_EQ(db.Titles[3].GUESSED_SECOND_TRY, 0) << "absent members read as 0";
+    EXPECT_EQ(db.Titles[1].GUESSED_FIRST_TRY, db.WEB_GUESSED_FIRST[1]) << "titles not listed keep their numbers";
+    EXPECT_NE(db.Titles[1].GUESSED_FIRST_TRY, 40);
+    EXPECT_NE(engine->settings().getString(db.DataName + "WEB_GUESSED_FIRST", "").find("40"), std::string::npos);
+}
+
+TEST_F(GameplayStatistics, RightAnswersArePostedWithIdAndTries) {
+    serve();
+    statsBody = R"({"Items":[]})";
+    start();
+    waitQuestion();
+    const int id = c()->CurrentTitle->id;
+    c()->TryToGiveAnswer(wrongPosition());
+    ASSERT_TRUE(until([this] { return questionReady(); }));
+    // Skip to the same title again once it comes back as the last one.
+    while (c()->CurrentTitle->id != id) {
+        c()->TryToGiveAnswer(c()->rightAnswerPosition);
+        waitQuestion();
+    }
+    c()->TryToGiveAnswer(c()->rightAnswerPosition);
+    // Reports of the earlier answers may still be arriving; find this title's.
+    const std::string prefix = "application/x-www-form-urlencoded id=" + std::to_string(id) + "&";
+    std::string found;
+    ASSERT_TRUE(untilWithThreads([&] {
+        std::lock_guard lock(bodyMutex);
+        for (auto& p : posted)
+            if (p.rfind(prefix, 0) == 0) found = p;
+        return !found.empty();
+    }, 1000));
+    EXPECT_EQ(found, prefix + "tries=2");
+}
+
+TEST_F(GameplayStatistics, FailedDownloadsChangeNothingAndAreOnlyLogged) {
+    struct Case {
+        const char* what;
+        int status;
+        std::string body;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {"status 500", 500, "oops", "WWW Error: "},
+        {"not JSON", 200, "<html>", "Statistics: the response is not a statistics list"},
+        {"no Items", 200, R"({"items":[]})", "Statistics: the response is not a statistics list"},
+        {"id out of range", 200, R"({"Items":[{"id":1,"first_try":70},{"id":6,"first_try":50},{"id":2,"first_try":60}]})",
+         "Statistics: entry with id 6"},
+        {"negative id", 200, R"({"Items":[{"id":-1,"first_try":50}]})", "Statistics: entry with id -1"},
+    };
+    serve();
+    for (const auto& k : cases) {
+        statsStatus = k.status;
+        statsBody = k.body;
+        start();
+        ASSERT_TRUE(untilWithThreads([&] { return logged(k.line); }, 1000)) << k.what;
+        frames(3);
+        EXPECT_NE(db.Titles[2].GUESSED_FIRST_TRY, 60) << k.what << ": nothing after the bad entry";
+        EXPECT_EQ(engine->settings().getString(db.DataName + "WEB_GUESSED_FIRST", "").find("70"), std::string::npos)
+            << k.what << ": nothing stored";
+        waitQuestion();
+        EXPECT_FALSE(c()->IS_GAME_OVER) << k.what << ": the game goes on";
+        engine.reset();
+        logs.clear();
+        db = game::Database();
+    }
+}
+
+TEST_F(GameplayStatistics, NoServerIsLoggedAsWwwError) {
+    // Nothing listens on port 1: the connection is refused.
+    settings.Gameplay.LINK_STATISTICS = "http://127.0.0.1:1/stats";
+    settings.Gameplay.LINK_UPDATE = "http://127.0.0.1:1/update";
+    start();
+    ASSERT_TRUE(untilWithThreads([this] { return logged("WWW Error: "); }, 1000));
+    waitQuestion();
+    c()->TryToGiveAnswer(c()->rightAnswerPosition);
+    // The failed report is logged as its plain error text; the game moves on regardless.
+    const int before = static_cast<int>(logs.size());
+    ASSERT_TRUE(untilWithThreads([&] {
+        std::lock_guard lock(logMutex);
+        return static_cast<int>(logs.size()) > before;
+    }, 1000));
+    waitQuestion();
+}
+
+}  // namespace gameplay_test
