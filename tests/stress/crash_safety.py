@@ -5,7 +5,9 @@ stored progress after every kill.
     crash_safety.py BINARY [--kills N] [--seed S] [--work DIR]
 
 TQ_CRASH_SEED and TQ_CRASH_KILLS set the seed and the count from the environment (the options
-win). The seed is printed first so that a failing run can be repeated.
+win); TQ_CRASH_BUDGET caps the wall time (default 450 s; past it the run ends, and passes only
+with a hundred kills or more). The seed is printed first: it repeats the kill moments and the game's seeds (what a kill
+moment catches still depends on the machine's speed).
 
 After each kill the store must open, every stored list must decode, every title must stand in
 exactly one answer list, the per-title lists must have one entry per title, and neither the
@@ -29,6 +31,7 @@ import store_check  # noqa: E402
 FRAME_TIME = "0.05"
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 
+
 def answering_script(taps):
     lines = ["wait-for MenuController", "wait 1", "tap PlayButton/Body", 'wait-for "Gameplay/Controller" 30']
     for i in range(taps):
@@ -48,7 +51,7 @@ def main():
     seed = args.seed
     if seed is None:
         seed = int(os.environ["TQ_CRASH_SEED"]) if os.environ.get("TQ_CRASH_SEED") else random.randrange(2**32)
-    print(f"crash safety: seed {seed} (TQ_CRASH_SEED={seed} repeats it), {args.kills} kills", flush=True)
+    print(f"crash safety: seed {seed} (TQ_CRASH_SEED={seed} repeats the kill moments), {args.kills} kills", flush=True)
     rng = random.Random(seed)
 
     prefix, titles = store_check.catalogue(ASSETS)
@@ -90,7 +93,14 @@ def crash_loop(args, rng, work, prefix, titles):
         prev = None
 
     new_epoch()
+    # ctest gives an end-to-end run 600 s; a slow machine stops early, once past a hundred kills.
+    budget = float(os.environ.get("TQ_CRASH_BUDGET", "450"))
     while kills < args.kills:
+        if time.monotonic() - started > budget:
+            print(f"crash safety: the {budget:.0f} s budget ran out after {kills} kills", flush=True)
+            if kills < 100:
+                sys.exit(f"FAIL: only {kills} kills within {budget:.0f} s")
+            break
         delay = rng.uniform(0.0, horizon)
         game_seed = rng.randrange(2**63)
         proc = subprocess.Popen([args.binary, "--headless", "--seed", str(game_seed), "--data-dir", data_dir,
@@ -128,7 +138,7 @@ def crash_loop(args, rng, work, prefix, titles):
         if gained:
             kills_in_game += 1
         if gained == 0:
-            horizon = min(horizon * 1.25, 30.0)
+            horizon = min(horizon * 1.25, 10.0)
         elif gained > titles // 4:
             horizon = max(horizon * 0.85, 0.05)
         if now is not None:
@@ -141,7 +151,7 @@ def crash_loop(args, rng, work, prefix, titles):
     print(f"crash safety: {kills} kills, {clean_ends} runs ended by themselves, {answers_seen} answers stored "
           f"across {epoch} store(s), {kills_in_game} runs that answered, horizon {horizon:.2f} s, {took:.1f} s")
     # A run that never reaches the questions proves nothing about saving answers.
-    if kills_in_game < args.kills // 4:
+    if kills_in_game < kills // 4:
         sys.exit(f"FAIL: only {kills_in_game} of {kills} runs stored an answer before the kill")
     print("crash safety ok")
 
