@@ -4,7 +4,7 @@ BUILD  ?= build
 JOBS   ?= $(shell nproc)
 ARGS   ?=
 
-.PHONY: deps configure build run test asan bench screenshots fuzz clean
+.PHONY: deps configure build run test asan bench soak screenshots fuzz clean
 
 deps:
 	@bash scripts/install-deps
@@ -28,6 +28,10 @@ asan: deps
 
 bench: build
 	bash scripts/bench
+
+# Hours of game time on the release build, then on the sanitizer build (minutes of wall time).
+soak: build
+	JOBS=$(JOBS) bash tests/stress/soak_full.sh
 
 # Every screen in English and Russian: out/screenshots/<language>/<screen>.png
 # (TQ_SCREENS=menu,feedback or TQ_LANGS=Russian pick some).

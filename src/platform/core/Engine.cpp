@@ -4,7 +4,10 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "platform/core/Component.h"
@@ -18,6 +21,15 @@ namespace platform {
 
 namespace {
 Engine* g_current = nullptr;
+
+// Measured from outside by scripts/bench: TQ_TRACE_FIRST_FRAME prints the steady clock at the end of
+// the first frame of each scene, TQ_TRACE_FRAMES the work of every frame (the pacing wait left out).
+const bool kTraceFirstFrame = std::getenv("TQ_TRACE_FIRST_FRAME") != nullptr;
+const bool kTraceFrames = std::getenv("TQ_TRACE_FRAMES") != nullptr;
+std::string g_tracedScene;
+double steadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 // Logical pixels a pointer may travel between press and release and still be a tap.
 constexpr float kTapSlop = 24.0f;
 
@@ -163,6 +175,7 @@ void Engine::frame(double dt) {
             dt = std::min(elapsed, Time::kMaxFrameTime);
         }
     }
+    const double workStart = kTraceFrames ? steadySeconds() : 0.0;
     // 1. time
     time_.beginFrame(dt);
     routines_.setClock(time_.now(), time_.frame());
@@ -193,6 +206,13 @@ void Engine::frame(double dt) {
     // 8. end of frame
     routines_.runEndOfFrame(time_.now(), time_.frame());
     releaseDestroyed();
+    if (kTraceFrames)
+        std::fprintf(stderr, "trace frame %ld %.3f ms %s\n", static_cast<long>(time_.frame()),
+                     (steadySeconds() - workStart) * 1000.0, scenes_.activeScene()->name().c_str());
+    if (kTraceFirstFrame && scenes_.activeScene()->name() != g_tracedScene) {
+        g_tracedScene = scenes_.activeScene()->name();
+        std::fprintf(stderr, "trace first-frame %s %.6f\n", g_tracedScene.c_str(), steadySeconds());
+    }
 }
 
 int Engine::run() {
