@@ -80,7 +80,7 @@ TEST_P(Command, ServesUntilSigtermThenReportsFromTheStore) {
     const std::string log = (dir.path() / "serve.log").string();
     const int port = freePort();
     const std::string catalogue = test::testDataFile("titles.json");
-    pid_t pid = spawn({"serve", "--port", std::to_string(port), "--store", handle_->spec(), "--catalogue", catalogue,
+    pid_t pid = spawn({"serve", "--port", std::to_string(port), "--store", handle_->storeAddress(), "--catalogue", catalogue,
                        "--threads", "4"},
                       log);
     ASSERT_GT(pid, 0);
@@ -107,7 +107,7 @@ TEST_P(Command, ServesUntilSigtermThenReportsFromTheStore) {
         EXPECT_EQ(serveLog.find("password="), serveLog.find("password=***")) << "password in the log: " << serveLog;
     }
 
-    std::string report = run(std::string("'") + TQ_STATS_BINARY + "' report --store '" + handle_->spec() +
+    std::string report = run(std::string("'") + TQ_STATS_BINARY + "' report --store '" + handle_->storeAddress() +
                              "' --catalogue '" + catalogue + "' --min-guesses 10 2>&1");
     EXPECT_NE(report.find("12     100.0%  TOO EASY   Iron Orchard"), std::string::npos) << report;
     EXPECT_NE(report.find("2  0/2/0/0"), std::string::npos) << report;
@@ -117,7 +117,7 @@ TEST_P(Command, ServesUntilSigtermThenReportsFromTheStore) {
 TEST_P(Command, RefusesToStartOnBadSettings) {
     test::TempDir dir;
     const std::string log = (dir.path() / "bad.log").string();
-    pid_t pid = spawn({"serve", "--store", handle_->spec(), "--catalogue", "/nonexistent/titles.json"}, log);
+    pid_t pid = spawn({"serve", "--store", handle_->storeAddress(), "--catalogue", "/nonexistent/titles.json"}, log);
     ASSERT_GT(pid, 0);
     EXPECT_EQ(waitFor(pid, std::chrono::seconds(20)), 1);
     EXPECT_NE(run("cat '" + log + "'").find("/nonexistent/titles.json: cannot be read"), std::string::npos);

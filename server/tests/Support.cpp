@@ -76,7 +76,7 @@ const PgCluster& pgCluster() {
 StoreHandle::StoreHandle(std::string backend) : backend_(std::move(backend)) {
     if (backend_ == "sqlite") {
         dir_ = std::make_unique<TempDir>();
-        spec_ = "sqlite:" + (dir_->path() / "stats.db").string();
+        address_ = "sqlite:" + (dir_->path() / "stats.db").string();
         return;
     }
     const PgCluster& pg = pgCluster();
@@ -96,7 +96,7 @@ StoreHandle::StoreHandle(std::string backend) : backend_(std::move(backend)) {
         database_.clear();
         return;
     }
-    spec_ = "postgres:" + pg.conninfo + " dbname=" + database_;
+    address_ = "postgres:" + pg.conninfo + " dbname=" + database_;
 }
 
 StoreHandle::~StoreHandle() {
@@ -110,7 +110,7 @@ StoreHandle::~StoreHandle() {
     }
 }
 
-std::unique_ptr<Store> StoreHandle::open(int connections) const { return openStore(spec_, connections); }
+std::unique_ptr<Store> StoreHandle::open(int connections) const { return openStore(address_, connections); }
 
 RunningService::RunningService(Store& store, ServiceOptions options) : service_(store, options) {
     port_ = service_.bind("127.0.0.1", 0);

@@ -39,11 +39,11 @@ public:
     // Empty when the backend can be used; otherwise the reason to skip.
     const std::string& skipReason() const { return skip_; }
     std::unique_ptr<Store> open(int connections = 4) const;
-    const std::string& spec() const { return spec_; }
+    const std::string& storeAddress() const { return address_; }
 
 private:
     std::string backend_;
-    std::string spec_;
+    std::string address_;
     std::string skip_;
     std::string database_;
     std::unique_ptr<TempDir> dir_;

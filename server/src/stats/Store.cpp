@@ -7,16 +7,16 @@
 
 namespace stats {
 
-std::unique_ptr<Store> openStore(const std::string& spec, int connections) {
+std::unique_ptr<Store> openStore(const std::string& address, int connections) {
     constexpr std::string_view sqlitePrefix = "sqlite:";
     constexpr std::string_view postgresPrefix = "postgres:";
-    if (spec.starts_with(sqlitePrefix)) {
-        std::string path = spec.substr(sqlitePrefix.size());
+    if (address.starts_with(sqlitePrefix)) {
+        std::string path = address.substr(sqlitePrefix.size());
         if (path.empty()) throw StoreError("store \"sqlite:\" needs a file path");
         return std::make_unique<SqliteStore>(path);
     }
-    if (spec.starts_with(postgresPrefix)) {
-        return std::make_unique<PostgresStore>(spec.substr(postgresPrefix.size()), connections);
+    if (address.starts_with(postgresPrefix)) {
+        return std::make_unique<PostgresStore>(address.substr(postgresPrefix.size()), connections);
     }
     throw StoreError("store must be sqlite:PATH or postgres:CONNSTRING");
 }

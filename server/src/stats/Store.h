@@ -43,7 +43,7 @@ public:
 };
 
 // "sqlite:PATH" or "postgres:CONNSTRING". `connections` sizes the PostgreSQL pool.
-std::unique_ptr<Store> openStore(const std::string& spec, int connections);
+std::unique_ptr<Store> openStore(const std::string& address, int connections);
 
 // Column that one report increments; shared by both backends.
 inline int triesBucket(int tries) { return tries <= 1 ? 0 : (tries == 2 ? 1 : 2); }

@@ -55,15 +55,15 @@ bool checkWithoutDevice(const std::string& file, float& seconds, std::string& pr
         if (empty) problem = "empty file";
         return !empty;
     }
-    SDL_AudioSpec spec;
+    SDL_AudioSpec wav;
     Uint8* buf = nullptr;
     Uint32 len = 0;
-    if (!SDL_LoadWAV_RW(rw, 1, &spec, &buf, &len)) {
+    if (!SDL_LoadWAV_RW(rw, 1, &wav, &buf, &len)) {
         problem = SDL_GetError();
         return false;
     }
-    int frameBytes = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
-    if (frameBytes > 0 && spec.freq > 0) seconds = static_cast<float>(len) / static_cast<float>(frameBytes * spec.freq);
+    int frameBytes = SDL_AUDIO_BITSIZE(wav.format) / 8 * wav.channels;
+    if (frameBytes > 0 && wav.freq > 0) seconds = static_cast<float>(len) / static_cast<float>(frameBytes * wav.freq);
     SDL_FreeWAV(buf);
     return true;
 }

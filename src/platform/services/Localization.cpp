@@ -114,18 +114,18 @@ unsigned long excessiveWidth(std::string_view f) {
         }
         const auto close = f.find('}', i);
         if (close == std::string_view::npos) return 0;  // fmt reports the unclosed field
-        auto spec = f.substr(i + 1, close - i - 1);
-        if (auto colon = spec.find(':'); colon != std::string_view::npos) {
-            for (std::size_t k = colon + 1; k < spec.size();) {
-                if (!std::isdigit(static_cast<unsigned char>(spec[k]))) {
+        auto field = f.substr(i + 1, close - i - 1);
+        if (auto colon = field.find(':'); colon != std::string_view::npos) {
+            for (std::size_t k = colon + 1; k < field.size();) {
+                if (!std::isdigit(static_cast<unsigned char>(field[k]))) {
                     ++k;
                     continue;
                 }
                 const std::size_t begin = k;
                 unsigned long value = 0;
-                for (; k < spec.size() && std::isdigit(static_cast<unsigned char>(spec[k])); ++k)
-                    value = std::min(value * 10 + static_cast<unsigned long>(spec[k] - '0'), kMaxFieldWidth + 1);
-                if (spec[begin - 1] != '.' && value > kMaxFieldWidth) return value;
+                for (; k < field.size() && std::isdigit(static_cast<unsigned char>(field[k])); ++k)
+                    value = std::min(value * 10 + static_cast<unsigned long>(field[k] - '0'), kMaxFieldWidth + 1);
+                if (field[begin - 1] != '.' && value > kMaxFieldWidth) return value;
             }
         }
         i = close;
