@@ -352,6 +352,7 @@ void Engine::startAndUpdate() {
 }
 
 void Engine::renderFrame() {
+    if (!pendingScreenshot_.empty()) display_->captureNextFrame();
     Canvas& canvas = display_->beginFrame();
     display_->updateCamera(Camera::main());
     for (Scene* s : {scenes_.activeScene(), scenes_.persistentScene()})

@@ -1,6 +1,7 @@
 #include "platform/render/Display.h"
 
 #include <system_error>
+#include <utility>
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -107,6 +108,8 @@ public:
             log::errorf("Display: cannot open a window: {}", SDL_GetError());
             return false;
         }
+        // Textures drawn scaled (every frame is scaled into the window) are filtered, not blocky.
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC |
                                                         SDL_RENDERER_TARGETTEXTURE);
         if (!renderer_) {
@@ -133,22 +136,55 @@ public:
         if (window_) SDL_DestroyWindow(window_);
     }
 
+    void captureNextFrame() override { capture_ = true; }
+
+    // Most frames are drawn straight into the window, scaled: a software renderer fills four
+    // times fewer pixels in a half-size window. A frame for a screenshot goes through the
+    // full-size target instead.
     Canvas& beginFrame() override {
-        SDL_SetRenderTarget(renderer_, target_);
+        capturing_ = std::exchange(capture_, false);
         canvas_->reset();
-        clearToBackground(renderer_);
-        rendered_ = true;
-        return *canvas_;
-    }
-    void present() override {
+        if (capturing_) {
+            SDL_SetRenderTarget(renderer_, target_);
+            SDL_RenderSetViewport(renderer_, nullptr);
+            SDL_RenderSetScale(renderer_, 1, 1);
+            clearToBackground(renderer_);
+            rendered_ = true;
+            return *canvas_;
+        }
         SDL_SetRenderTarget(renderer_, nullptr);
+        SDL_RenderSetViewport(renderer_, nullptr);
+        SDL_RenderSetScale(renderer_, 1, 1);
         SDL_RenderSetClipRect(renderer_, nullptr);
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(renderer_, &w, &h);
-        const SDL_FRect dst = letterbox(static_cast<float>(w), static_cast<float>(h));
-        SDL_RenderCopyF(renderer_, target_, nullptr, &dst);
+        const SDL_FRect box = letterbox(static_cast<float>(w), static_cast<float>(h));
+        const SDL_Rect view{static_cast<int>(box.x), static_cast<int>(box.y), static_cast<int>(box.w),
+                            static_cast<int>(box.h)};
+        const float scale = box.w / Camera::kLogicalWidth;
+        // The viewport is given in output pixels, before the scale applies.
+        SDL_RenderSetViewport(renderer_, &view);
+        SDL_RenderSetScale(renderer_, scale, scale);
+        const Color c = kBackground;
+        SDL_SetRenderDrawColor(renderer_, static_cast<Uint8>(c.r * 255), static_cast<Uint8>(c.g * 255),
+                               static_cast<Uint8>(c.b * 255), 255);
+        const SDL_FRect all{0, 0, Camera::kLogicalWidth, Camera::kLogicalHeight};
+        SDL_RenderFillRectF(renderer_, &all);
+        return *canvas_;
+    }
+    void present() override {
+        if (capturing_) {
+            SDL_SetRenderTarget(renderer_, nullptr);
+            SDL_RenderSetClipRect(renderer_, nullptr);
+            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+            SDL_RenderClear(renderer_);
+            int w = 0, h = 0;
+            SDL_GetRendererOutputSize(renderer_, &w, &h);
+            const SDL_FRect dst = letterbox(static_cast<float>(w), static_cast<float>(h));
+            SDL_RenderCopyF(renderer_, target_, nullptr, &dst);
+        }
         SDL_RenderPresent(renderer_);
     }
     bool saveScreenshot(const std::filesystem::path& png) override {
@@ -189,6 +225,8 @@ private:
     SDL_Texture* target_ = nullptr;
     std::unique_ptr<SdlCanvas> canvas_;
     bool rendered_ = false;
+    bool capture_ = false;
+    bool capturing_ = false;
 };
 
 }  // namespace

@@ -20,6 +20,8 @@ public:
     virtual ~Display() = default;
 
     virtual Canvas& beginFrame() = 0;   // cleared to the background colour
+    // The next frame is for a screenshot: drawn at the full logical resolution.
+    virtual void captureNextFrame() {}
     virtual void present() = 0;
     // The last rendered frame at 1080 x 1920 as PNG; missing folders are created.
     virtual bool saveScreenshot(const std::filesystem::path& png) = 0;
