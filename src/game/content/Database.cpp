@@ -210,26 +210,33 @@ void Database::SetStatisticsFromDevice() {
     }
 }
 
+namespace {
+// The stored progress, in the order in which it is written: seven lists, then four counters.
+constexpr std::array<std::pair<const char*, List Database::*>, 7> kStoredLists{{
+    {"NotAnswered", &Database::NotAnswered},
+    {"GuessedRight", &Database::GuessedRight},
+    {"GuessedWrong", &Database::GuessedWrong},
+    {"WEB_GUESSED_FIRST", &Database::WEB_GUESSED_FIRST},
+    {"WEB_GUESSED_SECOND", &Database::WEB_GUESSED_SECOND},
+    {"WEB_GUESSED_THIRD", &Database::WEB_GUESSED_THIRD},
+    {"WEB_TRIES", &Database::WEB_TRIES},
+}};
+constexpr std::array<std::pair<const char*, std::int32_t Database::*>, 4> kStoredCounters{{
+    {"HintInformationCount", &Database::HintInformationCount},
+    {"HintRightToMistakeCount", &Database::HintRightToMistakeCount},
+    {"HintFiftyFiftyCount", &Database::HintFiftyFiftyCount},
+    {"StreakCount", &Database::StreakCount},
+}};
+}  // namespace
+
 void Database::SaveData() {
     auto* s = store();
     if (!s) {
         platform::log::error("SaveData: no settings store; the progress is not stored");
         return;
     }
-    const std::array<std::pair<const char*, const List*>, 7> lists{{
-        {"NotAnswered", &NotAnswered},
-        {"GuessedRight", &GuessedRight},
-        {"GuessedWrong", &GuessedWrong},
-        {"WEB_GUESSED_FIRST", &WEB_GUESSED_FIRST},
-        {"WEB_GUESSED_SECOND", &WEB_GUESSED_SECOND},
-        {"WEB_GUESSED_THIRD", &WEB_GUESSED_THIRD},
-        {"WEB_TRIES", &WEB_TRIES},
-    }};
-    for (const auto& [suffix, list] : lists) s->setString(DataName + suffix, JsonHelper::ToJson(*list));
-    s->setInt(DataName + "HintInformationCount", HintInformationCount);
-    s->setInt(DataName + "HintRightToMistakeCount", HintRightToMistakeCount);
-    s->setInt(DataName + "HintFiftyFiftyCount", HintFiftyFiftyCount);
-    s->setInt(DataName + "StreakCount", StreakCount);
+    for (const auto& [suffix, list] : kStoredLists) s->setString(DataName + suffix, JsonHelper::ToJson(this->*list));
+    for (const auto& [suffix, field] : kStoredCounters) s->setInt(DataName + suffix, this->*field);
     s->commit();
 }
 
@@ -240,33 +247,18 @@ void Database::LoadData() {
     if (!s) {
         platform::log::error("LoadData: no settings store; the progress starts afresh in memory");
     } else {
-        const std::array<std::pair<const char*, List*>, 7> lists{{
-            {"NotAnswered", &NotAnswered},
-            {"GuessedRight", &GuessedRight},
-            {"GuessedWrong", &GuessedWrong},
-            {"WEB_GUESSED_FIRST", &WEB_GUESSED_FIRST},
-            {"WEB_GUESSED_SECOND", &WEB_GUESSED_SECOND},
-            {"WEB_GUESSED_THIRD", &WEB_GUESSED_THIRD},
-            {"WEB_TRIES", &WEB_TRIES},
-        }};
-        for (const auto& [suffix, list] : lists) {
+        for (const auto& [suffix, list] : kStoredLists) {
             const auto key = DataName + suffix;
             if (!s->hasKey(key)) continue;
             std::string why;
             if (auto items = JsonHelper::TryFromJson<std::int32_t>(s->getString(key), &why))
-                *list = std::move(*items);
+                this->*list = std::move(*items);
             else
                 platform::log::errorf("Stored list {} is unreadable ({}); it is treated as missing", key, why);
         }
-        const std::array<std::pair<const char*, std::int32_t*>, 4> counters{{
-            {"HintInformationCount", &HintInformationCount},
-            {"HintRightToMistakeCount", &HintRightToMistakeCount},
-            {"HintFiftyFiftyCount", &HintFiftyFiftyCount},
-            {"StreakCount", &StreakCount},
-        }};
-        for (const auto& [suffix, field] : counters) {
+        for (const auto& [suffix, field] : kStoredCounters) {
             const auto key = DataName + suffix;
-            if (s->hasKey(key)) *field = s->getInt(key, *field);
+            if (s->hasKey(key)) this->*field = s->getInt(key, this->*field);
         }
     }
     RepairLoadedProgress();
