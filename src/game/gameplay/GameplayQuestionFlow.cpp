@@ -83,18 +83,21 @@ void GameplayController::SetNextTitle() {
 platform::Routine GameplayController::SetNextTitleCoroutine() {
     IS_PREPARING_NEX_TITLE = true;
     auto* prefs = PreferencesManager::Instance();
-    if (!Data || Data->NOT_ANSWERED() <= 0) {
-        // G1 to G10: the game-over screen.
-        IS_GAME_OVER = true;
-        SetDefaultValues();
-        ResetButtonsTrigger();
-        for (auto& l : AnswerButtonLabels)
-            if (l) l->RunDeletion();
-        while (IsButtonAnimationInProgress()) co_yield waitEndOfFrame();
-        if (Description) Description->RunDeletion();
-        while (Description && Description->IS_ANIMATING) co_yield waitEndOfFrame();
-        if (TitleType) TitleType->RunDeletion();
-        while (TitleType && TitleType->IS_ANIMATING) co_yield waitEndOfFrame();
+    const bool gameOver = !Data || Data->NOT_ANSWERED() <= 0;
+    if (gameOver) IS_GAME_OVER = true;
+    // Both ways begin by clearing the screen: the answers, then the description, then the kind.
+    SetDefaultValues();
+    ResetButtonsTrigger();
+    for (auto& l : AnswerButtonLabels)
+        if (l) l->RunDeletion();
+    while (IsButtonAnimationInProgress()) co_yield waitEndOfFrame();
+    if (Description) Description->RunDeletion();
+    while (Description && Description->IS_ANIMATING) co_yield waitEndOfFrame();
+    if (TitleType) TitleType->RunDeletion();
+    while (TitleType && TitleType->IS_ANIMATING) co_yield waitEndOfFrame();
+
+    if (gameOver) {
+        // Nothing left to ask: the game-over screen.
         for (std::size_t i = 0; i < HintButtons.size(); ++i)
             if (auto* h = HintButtons[i].get()) h->HideWithDelay(HINT_APPER_DELAY * static_cast<float>(i));
         if (GameOver) GameOver->ToggleWithDelay(0);
@@ -114,16 +117,6 @@ platform::Routine GameplayController::SetNextTitleCoroutine() {
         IS_PREPARING_NEX_TITLE = false;
         co_return;
     }
-
-    SetDefaultValues();
-    ResetButtonsTrigger();
-    for (auto& l : AnswerButtonLabels)
-        if (l) l->RunDeletion();
-    while (IsButtonAnimationInProgress()) co_yield waitEndOfFrame();
-    if (Description) Description->RunDeletion();
-    while (Description && Description->IS_ANIMATING) co_yield waitEndOfFrame();
-    if (TitleType) TitleType->RunDeletion();
-    while (TitleType && TitleType->IS_ANIMATING) co_yield waitEndOfFrame();
 
     CurrentTitle = Data->RandomTitle();
     SetTitleType();
