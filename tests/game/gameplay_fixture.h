@@ -40,6 +40,7 @@ protected:
     std::unique_ptr<platform::Engine> engine;
     game::Database db;
     game::SceneSettings settings;
+    std::string catalogueFile = TQ_TEST_DATA_DIR "/gameplay_titles.json";
     std::shared_ptr<game::ads::SimulatedAdsSdk> sdk;
     std::mutex logMutex;
     std::vector<std::string> logs;
@@ -60,7 +61,7 @@ protected:
         game::SceneSettings::setCurrent(&settings);
         sdk = std::make_shared<game::ads::SimulatedAdsSdk>(settings.Gameplay.Ads);
         game::ads::AdsSdk::setCurrent(sdk);
-        ASSERT_TRUE(db.LoadCatalogue(TQ_TEST_DATA_DIR "/gameplay_titles.json").empty());
+        ASSERT_TRUE(db.LoadCatalogue(catalogueFile).empty());
         game::GameplayDatabase::set(&db);
         auto& store = engine->settings();
         store.setString("PREFERENCES_STATUS", "READY");
