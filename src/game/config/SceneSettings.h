@@ -5,8 +5,6 @@
 #include <filesystem>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/core/Math.h"
 
 namespace game {
@@ -35,11 +33,26 @@ struct GameplaySettings {
     AdSimulationSettings Ads;
 };
 
+// The menu's five addresses; `MenuController` holds them as fields of its own.
+struct MenuLinks {
+    std::string LINK_GOOGLE_PLAY = "https://";
+    std::string LINK_ANIMATION_BY = "https://";
+    std::string LINK_MUSIC_BY = "https://";
+    std::string LINK_DEVELOPED_BY = "https://";
+    std::string LINK_SUGGEST_TITLE = "https://";
+};
+
+struct MenuSettings {
+    MenuLinks Links;
+};
+
+// Only web addresses: the value goes to the system's opener, which would run anything else.
+bool isWebAddress(const std::string& text);
+
 class SceneSettings {
 public:
     GameplaySettings Gameplay;
-    // The "Menu" object as it stands, for the menu scene to read its own way.
-    nlohmann::json Menu = nlohmann::json::object();
+    MenuSettings Menu;
 
     // Applies one settings document on top of the values held; a bad value is logged and the
     // value held stays. Returns false when the text is not a JSON object.
