@@ -41,6 +41,7 @@ protected:
     std::unique_ptr<platform::Engine> engine;
     game::Database db;
     game::SceneSettings settings;
+    std::string catalogueFile = TQ_TEST_DATA_DIR "/gameplay_titles.json";
     std::shared_ptr<game::ads::SimulatedAdsSdk> sdk;
     std::shared_ptr<platform::ManualTimerClock> timerClock;
     std::mutex logMutex;
@@ -65,7 +66,7 @@ protected:
         services.useSettings(&settings);
         sdk = std::make_shared<game::ads::SimulatedAdsSdk>(settings.Gameplay.Ads);
         services.useAds(sdk);
-        ASSERT_TRUE(db.LoadCatalogue(TQ_TEST_DATA_DIR "/gameplay_titles.json").empty());
+        ASSERT_TRUE(db.LoadCatalogue(catalogueFile).empty());
         services.useCatalogue(&db);
         auto& store = engine->settings();
         store.setString("PREFERENCES_STATUS", "READY");

@@ -132,6 +132,9 @@ TEST_F(SceneSettingsTest, DefaultsAreThoseOfTheGame) {
     EXPECT_FLOAT_EQ(s.Gameplay.HINT_APPER_DELAY, 0.2f);
     EXPECT_EQ(s.Gameplay.LINK_STATISTICS, "https://");
     EXPECT_EQ(s.Gameplay.LINK_UPDATE, "https://");
+    EXPECT_FALSE(s.Gameplay.WrongNamesOfSameKind);
+    EXPECT_TRUE(s.apply(R"({"Gameplay":{"WrongNamesOfSameKind":true}})", "test"));
+    EXPECT_TRUE(s.Gameplay.WrongNamesOfSameKind);
 }
 
 TEST_F(SceneSettingsTest, ValuesOutOfRangeAreRefusedWithALogLineAndTheDefaultKept) {

@@ -93,6 +93,7 @@ void applyGameplay(const json& g, GameplaySettings& s, const std::string& source
     r.address("LINK_UPDATE", s.LINK_UPDATE);
     r.text("rewardID", s.rewardID, true);
     r.text("Catalogue", s.Catalogue, true);
+    r.flag("WrongNamesOfSameKind", s.WrongNamesOfSameKind);
     if (auto it = g.find("Ads"); it != g.end()) {
         if (!it->is_object()) {
             platform::log::errorf("Settings: {}: Gameplay.Ads is not an object; ignored", source);

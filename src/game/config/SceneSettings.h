@@ -28,6 +28,8 @@ struct GameplaySettings {
     std::string rewardID = "sim-rewarded-0000000000";
     // Relative to the assets directory unless absolute.
     std::string Catalogue = "content/titles.json";
+    // Content authors' switch: the wrong names come from the right title's kind of work.
+    bool WrongNamesOfSameKind = false;
     AdSimulationSettings Ads;
 };
 
