@@ -34,7 +34,9 @@ TEST(AppCommandLine, CheckContentAndTheRunOptions) {
         const AppCommandLine cl = parseAppCommandLine(c.args);
         EXPECT_EQ(cl.mode, c.mode);
         EXPECT_EQ(cl.exitStatus, c.status);
-        if (c.messagePart) EXPECT_NE(cl.message.find(c.messagePart), std::string::npos) << cl.message;
+        if (c.messagePart) {
+            EXPECT_NE(cl.message.find(c.messagePart), std::string::npos) << cl.message;
+        }
     }
 }
 
