@@ -24,7 +24,8 @@ namespace {
 Engine* g_current = nullptr;
 
 // Measured from outside by scripts/bench: TQ_TRACE_FIRST_FRAME prints the steady clock at the end of
-// the first frame of each scene and, at the end, the frames and game seconds run; TQ_TRACE_FRAMES the work of every frame (the pacing wait left out).
+// the first frame of each scene and, on quitting, the frames and game seconds run; TQ_TRACE_FRAMES
+// the work of every frame (the pacing wait left out).
 const bool kTraceFirstFrame = std::getenv("TQ_TRACE_FIRST_FRAME") != nullptr;
 const bool kTraceFrames = std::getenv("TQ_TRACE_FRAMES") != nullptr;
 std::string g_tracedScene;
@@ -296,7 +297,7 @@ void Engine::pumpEvents() {
 }
 
 void Engine::dispatchPointer() {
-    Camera& cam = Camera::main();
+    Camera& cam = camera_;
     if (input_.pointerDownThisFrame()) {
         Vec2 world = cam.screenToWorldPoint(input_.pointerDownAt());
         GameObject* hit = raycast(world);
@@ -359,7 +360,7 @@ void Engine::startAndUpdate() {
 void Engine::renderFrame() {
     if (!pendingScreenshot_.empty()) display_->captureNextFrame();
     Canvas& canvas = display_->beginFrame();
-    display_->updateCamera(Camera::main());
+    display_->updateCamera(camera_);
     for (Scene* s : {scenes_.activeScene(), scenes_.persistentScene()})
         for (std::size_t i = 0; i < s->roots().size(); ++i) renderTree(*s->roots()[i], canvas);
     display_->present();
