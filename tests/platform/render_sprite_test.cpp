@@ -98,7 +98,7 @@ TEST_F(Sprites, PixelsAreMadeWhenDrawnAndDroppedOnceTheyAreATexture) {
     EXPECT_TRUE(png->pixels);  // its size is in the file
 
     for (int shot = 0; shot < 2; ++shot) {
-        auto display = platform::Display::create(true, TQ_DEFAULT_FONTS_DIR);
+        auto display = platform::Display::create(true, TQ_DEFAULT_FONTS_DIR, kLook);
         auto& c = display->beginFrame();
         c.drawSprite(*svg, {0, 0, 32, 32}, Color{1, 1, 1, 1});
         c.drawSprite(*png, {100, 0, 40, 20}, Color{1, 1, 1, 1});
@@ -116,7 +116,7 @@ TEST_F(Sprites, AnSvgDamagedBeforeItsFirstDrawDrawsNothing) {
     auto s = loadSprite((dir / "later.svg").string(), 32, 32);
     ASSERT_TRUE(s->valid());
     std::filesystem::remove(dir / "later.svg");
-    auto display = platform::Display::create(true, TQ_DEFAULT_FONTS_DIR);
+    auto display = platform::Display::create(true, TQ_DEFAULT_FONTS_DIR, kLook);
     display->beginFrame().drawSprite(*s, {0, 0, 1080, 1920}, Color{1, 1, 1, 1});
     EXPECT_FALSE(s->valid());
     EXPECT_EQ(shoot(*display).countNot(kBg, 0, 0, 1080, 1920), 0);
