@@ -119,3 +119,30 @@ TEST(FormatLocalized, FillsPlaceholdersOrReturnsTheFormatUnfilled) {
         EXPECT_EQ(!log.errors().empty(), c.logsError) << c.format;
     }
 }
+
+// The feedback fills numbers: for a float a precision adds digits, so it is bounded like a width.
+TEST(FormatLocalized, NumberFieldsAreBoundedInPrecisionAndWidth) {
+    struct Case {
+        const char* format;
+        const char* expected;
+        bool logsError;
+    } cases[] = {
+        {"{0:.1f}% ({1})", "12.5% (40)", false},
+        {"{0:.1000f}", nullptr, false},
+        {"{0:.10000000f}", "{0:.10000000f}", true},
+        {"{0:.1000000000f}", "{0:.1000000000f}", true},
+        {"{1:>{0}}", "{1:>{0}}", true},
+        {"{0:.{1}f}", "{0:.{1}f}", true},
+    };
+    for (const auto& c : cases) {
+        fmt::dynamic_format_arg_store<fmt::format_context> args;
+        args.push_back(12.5);
+        args.push_back(40);
+        LogRecorder log;
+        std::string out;
+        EXPECT_NO_THROW(out = platform::formatLocalized(c.format, args)) << c.format;
+        if (c.expected) EXPECT_EQ(out, c.expected) << c.format;
+        else EXPECT_GT(out.size(), 1000u) << c.format;
+        EXPECT_EQ(!log.errors().empty(), c.logsError) << c.format;
+    }
+}

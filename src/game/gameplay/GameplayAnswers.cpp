@@ -1,4 +1,5 @@
 // Judging a tap, the feedback box with the community numbers, the streak and its popup.
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/args.h>
@@ -87,8 +88,10 @@ std::string GameplayController::FeedbackText(const std::string& format, const Ti
         count = title.GUESSED_THIRD_TRY;
         percentage = title.GUESSED_THIRD_PRECENTAGE();
     }
-    // No community answers at all (counters just replaced by a download of zeros) is 0 %, not "nan%".
+    // No community answers at all (counters just replaced by a download of zeros) is 0 %, not "nan%";
+    // a damaged counter never shows as a negative count.
     if (!std::isfinite(percentage)) percentage = 0;
+    count = std::max(count, 0);
     // Numbers go in as numbers, so that the localized text picks how they are printed.
     fmt::dynamic_format_arg_store<fmt::format_context> args;
     const std::string plus = tries > 3 ? "+" : "";

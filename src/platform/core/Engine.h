@@ -29,6 +29,9 @@ class Display;
 class Canvas;
 class Component;
 
+// Where settings.db and the log live when no --data-dir is given.
+std::filesystem::path defaultDataDir();
+
 struct EngineOptions {
     bool headless = true;
     std::filesystem::path dataDir;          // empty: SDL_GetPrefPath

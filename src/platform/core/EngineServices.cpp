@@ -15,7 +15,6 @@
 
 namespace platform {
 
-namespace {
 std::filesystem::path defaultDataDir() {
     if (char* p = SDL_GetPrefPath("TitleQuiz", "TitleQuiz")) {
         std::filesystem::path dir(p);
@@ -24,7 +23,6 @@ std::filesystem::path defaultDataDir() {
     }
     return std::filesystem::temp_directory_path() / "titlequiz";
 }
-}  // namespace
 
 Engine::Engine(EngineOptions options) : options_(std::move(options)) {
     setCurrent(this);

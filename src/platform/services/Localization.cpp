@@ -99,13 +99,13 @@ void Localization::setCurrent(Localization* instance) { g_current = instance; }
 
 namespace {
 
-// A field width is the one part of a format that makes the text grow without bound:
-// "{0:>2000000000}" would build two gigabytes inside one frame. No label needs more than this.
+// A field width, and for a number its precision, are what make a text grow without bound:
+// "{0:>2000000000}" or "{1:.1000000000f}" would build gigabytes inside one frame. No label needs
+// more than this; a width or precision taken from an argument ("{0:{1}}") is refused outright.
 constexpr unsigned long kMaxFieldWidth = 1000;
 
-// The first width in the format's fields above the bound, or 0. Digits after '.' are a
-// precision, which only shortens a text.
-unsigned long excessiveWidth(std::string_view f) {
+// Why the format's fields could grow past the bound, or empty.
+std::string excessiveField(std::string_view f) {
     for (std::size_t i = 0; i < f.size(); ++i) {
         if (f[i] != '{') continue;
         if (i + 1 < f.size() && f[i + 1] == '{') {
@@ -113,9 +113,10 @@ unsigned long excessiveWidth(std::string_view f) {
             continue;
         }
         const auto close = f.find('}', i);
-        if (close == std::string_view::npos) return 0;  // fmt reports the unclosed field
+        if (close == std::string_view::npos) return {};  // fmt reports the unclosed field
         auto field = f.substr(i + 1, close - i - 1);
         if (auto colon = field.find(':'); colon != std::string_view::npos) {
+            if (field.find('{', colon) != std::string_view::npos) return "a width or precision comes from an argument";
             for (std::size_t k = colon + 1; k < field.size();) {
                 if (!std::isdigit(static_cast<unsigned char>(field[k]))) {
                     ++k;
@@ -125,12 +126,14 @@ unsigned long excessiveWidth(std::string_view f) {
                 unsigned long value = 0;
                 for (; k < field.size() && std::isdigit(static_cast<unsigned char>(field[k])); ++k)
                     value = std::min(value * 10 + static_cast<unsigned long>(field[k] - '0'), kMaxFieldWidth + 1);
-                if (field[begin - 1] != '.' && value > kMaxFieldWidth) return value;
+                if (value > kMaxFieldWidth)
+                    return fmt::format("a field's {} is above {}", field[begin - 1] == '.' ? "precision" : "width",
+                                       kMaxFieldWidth);
             }
         }
         i = close;
     }
-    return 0;
+    return {};
 }
 
 }  // namespace
@@ -142,9 +145,8 @@ std::string formatLocalized(std::string_view format, const std::vector<std::stri
 }
 
 std::string formatLocalized(std::string_view format, const fmt::dynamic_format_arg_store<fmt::format_context>& store) {
-    if (excessiveWidth(format)) {
-        log::errorf("Localization: cannot fill the format \"{}\": a field is wider than {} characters", format,
-                    kMaxFieldWidth);
+    if (auto why = excessiveField(format); !why.empty()) {
+        log::errorf("Localization: cannot fill the format \"{}\": {}", format, why);
         return std::string(format);
     }
     try {
