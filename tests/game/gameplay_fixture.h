@@ -43,6 +43,8 @@ protected:
     std::shared_ptr<game::ads::SimulatedAdsSdk> sdk;
     std::mutex logMutex;
     std::vector<std::string> logs;
+    std::string catalogueFile = TQ_TEST_DATA_DIR "/gameplay_titles.json";
+    bool catalogueMustLoad = true;
     int menuLoads = 0;
     int gameplayBuilds = 0;
 
@@ -60,7 +62,10 @@ protected:
         game::SceneSettings::setCurrent(&settings);
         sdk = std::make_shared<game::ads::SimulatedAdsSdk>(settings.Gameplay.Ads);
         game::ads::AdsSdk::setCurrent(sdk);
-        ASSERT_TRUE(db.LoadCatalogue(TQ_TEST_DATA_DIR "/gameplay_titles.json").empty());
+        const auto refused = db.LoadCatalogue(catalogueFile);
+        if (catalogueMustLoad) {
+            ASSERT_TRUE(refused.empty());
+        }
         game::GameplayDatabase::set(&db);
         auto& store = engine->settings();
         store.setString("PREFERENCES_STATUS", "READY");

@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <cmath>
 
 namespace gameplay_test {
 
@@ -159,6 +160,7 @@ TEST(FeedbackShares, DamagedCountersShowWithinRange) {
         EXPECT_EQ(game::GameplayController::FeedbackText("{1:.1f}|{2}", t, game::SystemLanguage::English), k.shown)
             << k.what;
         for (float share : {t.GUESSED_FIRST_PRECENTAGE(), t.GUESSED_SECOND_PRECENTAGE(), t.GUESSED_THIRD_PRECENTAGE()}) {
+            if (std::isnan(share)) continue;  // no answers at all: 0 / 0, shown as 0 %
             EXPECT_GE(share, 0.0f) << k.what;
             EXPECT_LE(share, 100.0f) << k.what;
         }

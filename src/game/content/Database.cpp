@@ -241,6 +241,11 @@ void Database::SaveData() {
         platform::log::error("SaveData: no settings store; the progress is not stored");
         return;
     }
+    if (DataName.empty() || Titles.empty()) {
+        // Keys without their catalogue's prefix would be read as another catalogue's progress.
+        platform::log::error("SaveData: no catalogue is loaded; nothing is stored");
+        return;
+    }
     for (const auto& [suffix, list] : kStoredLists) s->setString(DataName + suffix, JsonHelper::ToJson(this->*list));
     for (const auto& [suffix, field] : kStoredCounters) s->setInt(DataName + suffix, this->*field);
     s->commit();

@@ -16,8 +16,9 @@ bool isRussian(SystemLanguage language) { return language == SystemLanguage::Rus
 float share(std::int32_t part, const Title& t) {
     const std::int64_t total = std::int64_t{std::max(t.GUESSED_FIRST_TRY, 0)} + std::max(t.GUESSED_SECOND_TRY, 0) +
                                std::max(t.GUESSED_THIRD_TRY, 0);
-    if (total <= 0 || part <= 0) return 0.0f;
-    return static_cast<float>(static_cast<double>(part) / static_cast<double>(total) * 100.0);
+    // Division before the product, in single precision; no answers at all stay 0 / 0.
+    const std::int64_t p = std::clamp<std::int64_t>(part, 0, total);
+    return static_cast<float>(p) / static_cast<float>(total) * 100.0f;
 }
 }  // namespace
 

@@ -113,9 +113,11 @@ std::string GameplayController::FeedbackText(const std::string& format, const Ti
 void GameplayController::PrepareFeedbackBox() {
     if (!CurrentTitle) return;
     auto* prefs = PreferencesManager::Instance();
-    const SystemLanguage language = prefs ? prefs->LANGUAGE : SystemLanguage::English;
-    const std::string text =
-        FeedbackText(platform::Localization::current().get("Message.Feedback"), *CurrentTitle, language);
+    auto& loc = platform::Localization::current();
+    // A text missing from the Russian table comes in English, and is filled the English way.
+    const SystemLanguage language =
+        prefs && loc.has("Message.Feedback") ? prefs->LANGUAGE : SystemLanguage::English;
+    const std::string text = FeedbackText(loc.get("Message.Feedback"), *CurrentTitle, language);
     if (FeedbackLabel) FeedbackLabel->setText(text);
     if (TitleType) TitleType->ToggleAlpha(false);
     if (Description) Description->ToggleAlpha(false);

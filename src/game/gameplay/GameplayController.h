@@ -95,6 +95,7 @@ public:
 
     // --- question flow ---
     platform::Routine GameStart();
+    platform::Routine CatalogueRefusedCoroutine();
     void SetNextTitle();
     platform::Routine SetNextTitleCoroutine();
     void SetDefaultValues();

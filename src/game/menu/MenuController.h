@@ -14,6 +14,7 @@ namespace platform {
 class Animator;
 class Dropdown;
 class InputField;
+class Label;
 class Switch;
 class SceneLoadOperation;
 }  // namespace platform
@@ -51,6 +52,9 @@ public:
     platform::Ref<platform::Dropdown> SuggestionType;
     platform::Ref<platform::InputField> SuggestionTitle;
     platform::Ref<platform::InputField> SuggestionDescription;
+    // The two lines of the view shown once the form is sent: sending, sent, or could not be sent.
+    platform::Ref<platform::Label> SuggestResultTitle;
+    platform::Ref<platform::Label> SuggestResultText;
     std::string LINK_GOOGLE_PLAY = "https://";
     std::string LINK_ANIMATION_BY = "https://";
     std::string LINK_MUSIC_BY = "https://";
@@ -120,6 +124,7 @@ private:
     platform::Routine HideOverlayCoroutine(platform::Ref<platform::Animator>& overlay);
     void typingSound();
     static void setState(const platform::Ref<platform::Animator>& animator, int value);
+    void ShowSuggestResult(const char* titleKey, const char* textKey);
 
     bool IS_TAP_TO_RETURN = false;
     float CurrentTapToReturnTimer = 0;

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/services/Application.h"
+#include "platform/services/FileRead.h"
 #include "platform/services/Log.h"
 
 namespace platform {
@@ -28,39 +29,62 @@ Localization::Localization(std::filesystem::path dir) : dir_(std::move(dir)) {}
 
 std::string Localization::get(std::string_view key) const {
     if (auto it = table_.find(key); it != table_.end()) return it->second;
-    if (reportedMissing_.emplace(key).second)
-        log::errorf("Localization: no text for the key \"{}\" in \"{}\"", key, language_);
+    const bool first = reportedMissing_.emplace(key).second;
+    if (language_ != "English") {
+        if (!english_) {
+            english_.emplace();
+            std::string why;
+            if (!readTable(dir_ / "English.json", *english_, why))
+                log::errorf("Localization: the English texts cannot stand in for missing ones: {}", why);
+        }
+        if (auto it = english_->find(key); it != english_->end()) {
+            if (first)
+                log::errorf("Localization: no text for the key \"{}\" in \"{}\"; the English text is shown", key,
+                            language_);
+            return it->second;
+        }
+    }
+    if (first) log::errorf("Localization: no text for the key \"{}\" in \"{}\"", key, language_);
     return "#" + std::string(key) + "#";
 }
 
 bool Localization::has(std::string_view key) const { return table_.find(key) != table_.end(); }
 
-void Localization::setLanguage(std::string_view name) {
-    if (!plausibleLanguageName(name)) {
-        log::errorf("Localization: \"{}\" is not a language name; keeping \"{}\"", name, language_);
-        return;
+bool Localization::readTable(const std::filesystem::path& file, Table& table, std::string& why) {
+    std::string readWhy;
+    // Far above any real table; a device in its place reads no further.
+    auto text = readRegularFile(file, 8 << 20, readWhy);
+    if (!text) {
+        why = fmt::format("{} {}", file.string(), readWhy);
+        return false;
     }
-    auto file = dir_ / (std::string(name) + ".json");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        log::errorf("Localization: no table {} for the language \"{}\"; keeping \"{}\"", file.string(), name,
-                    language_);
-        return;
-    }
-    std::stringstream buf;
-    buf << in.rdbuf();
-    auto json = nlohmann::json::parse(buf.str(), nullptr, /*allow_exceptions=*/false);
+    auto json = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
     if (!json.is_object()) {
-        log::errorf("Localization: {} is not a JSON object of texts; keeping \"{}\"", file.string(), language_);
-        return;
+        why = fmt::format("{} is not a JSON object of texts", file.string());
+        return false;
     }
-    std::map<std::string, std::string, std::less<>> table;
     int skipped = 0;
     for (auto& [key, value] : json.items()) {
         if (value.is_string()) table.emplace(key, value.get<std::string>());
         else ++skipped;
     }
     if (skipped) log::errorf("Localization: {} entries of {} are not texts and were skipped", skipped, file.string());
+    return true;
+}
+
+bool Localization::setLanguage(std::string_view name) {
+    if (!plausibleLanguageName(name)) {
+        log::errorf("Localization: \"{}\" is not a language name; keeping \"{}\"", name, language_);
+        return false;
+    }
+    auto file = dir_ / (std::string(name) + ".json");
+    Table table;
+    std::string why;
+    if (!readTable(file, table, why)) {
+        log::errorf("Localization: no usable table for the language \"{}\" ({}); keeping \"{}\"", name, why,
+                    language_);
+        return false;
+    }
 
     table_ = std::move(table);
     language_ = std::string(name);
@@ -79,6 +103,7 @@ void Localization::setLanguage(std::string_view name) {
             log::errorf("Localization: a language listener failed: {}", e.what());
         }
     }
+    return true;
 }
 
 int Localization::subscribe(Listener fn) {
