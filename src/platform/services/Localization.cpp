@@ -30,7 +30,8 @@ Localization::Localization(std::filesystem::path dir) : dir_(std::move(dir)) {}
 std::string Localization::get(std::string_view key) const {
     if (auto it = table_.find(key); it != table_.end()) return it->second;
     const bool first = reportedMissing_.emplace(key).second;
-    if (language_ != "English") {
+    // Before any language is applied there is nothing to stand in for.
+    if (!language_.empty() && language_ != "English") {
         if (!english_) {
             english_.emplace();
             std::string why;
