@@ -165,14 +165,18 @@ public:
         // The viewport is given in output pixels, before the scale applies.
         SDL_RenderSetViewport(renderer_, &view);
         SDL_RenderSetScale(renderer_, scale, scale);
-        const Color c = look_.background;
-        SDL_SetRenderDrawColor(renderer_, static_cast<Uint8>(c.r * 255), static_cast<Uint8>(c.g * 255),
-                               static_cast<Uint8>(c.b * 255), 255);
-        const SDL_FRect all{0, 0, Camera::kLogicalWidth, Camera::kLogicalHeight};
-        SDL_RenderFillRectF(renderer_, &all);
+        canvas_->beginKeptFrame(view, scale);
+        Color c = look_.background;
+        c.a = 1;
+        canvas_->fillRect({0, 0, Camera::kLogicalWidth, Camera::kLogicalHeight}, c);
         return *canvas_;
     }
     void present() override {
+        if (!capturing_) {
+            int w = 0, h = 0;
+            SDL_GetRendererOutputSize(renderer_, &w, &h);
+            canvas_->finishKeptFrame(w, h);
+        }
         canvas_->flush();
         if (capturing_) {
             SDL_SetRenderTarget(renderer_, nullptr);
