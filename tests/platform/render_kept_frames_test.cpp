@@ -62,8 +62,10 @@ struct Output {
         SDL_RenderSetViewport(renderer, nullptr);
         SDL_RenderSetScale(renderer, 1, 1);
         SDL_RenderSetClipRect(renderer, nullptr);
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-        SDL_RenderClear(renderer);
+        if (!keep) {
+            SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+            SDL_RenderClear(renderer);
+        }
         canvas->reset(kScale);
         SDL_RenderSetViewport(renderer, &kView);
         SDL_RenderSetScale(renderer, kScale, kScale);
@@ -123,19 +125,23 @@ TEST(KeptFrames, ShowWhatDrawingEachFrameWholeShows) {
         std::size_t shown;
         float markerX;
         Kept expected;
+        bool exposed = false;
     } frames[] = {
         {10, 100, Kept::Straight},  // nothing to compare with
         {12, 100, Kept::Whole},     // settled: the picture is made
         {14, 100, Kept::Part},      // a few letters more
-        {14, 100, Kept::Unchanged}, //
+        {14, 100, Kept::Unchanged}, // the window keeps showing it
         {16, 400, Kept::Part},      // letters and the marker in another place
         {40, 400, Kept::Part},      // a line more
         {40, 400, Kept::Unchanged},
+        {40, 400, Kept::Straight, true},  // the window was exposed
+        {41, 400, Kept::Whole},
     };
     int n = 0;
     for (const auto& f : frames) {
         const platform::TextLayout text(words.substr(0, f.shown), *font, params);
         auto draw = [&](SdlCanvas& c) { screen(c, f.markerX, text); };
+        if (f.exposed) kept.canvas->forgetKeptFrame();
         kept.frame(true, draw);
         straight.frame(false, draw);
         EXPECT_EQ(kept.canvas->lastKeptDraw(), f.expected) << "frame " << n;
@@ -144,8 +150,8 @@ TEST(KeptFrames, ShowWhatDrawingEachFrameWholeShows) {
     }
 }
 
-// A frame that differs over most of the window is drawn straight, and the one after it that
-// settles starts the picture again.
+// A frame that differs over most of the window is drawn straight, and the next small change
+// starts the picture again.
 TEST(KeptFrames, LargeChangesAreDrawnStraight) {
     Gl gl;
     GL_OR_SKIP(gl);
@@ -153,11 +159,9 @@ TEST(KeptFrames, LargeChangesAreDrawnStraight) {
     const struct {
         float y, markerX;
         Kept expected;
-    } frames[] = {{0, 100, Kept::Straight},
-                  {0, 100, Kept::Whole},
-                  {600, 100, Kept::Straight},
-                  {600, 100, Kept::Whole},
-                  {600, 300, Kept::Part}};
+    } frames[] = {{0, 100, Kept::Straight},   {0, 100, Kept::Unchanged}, {0, 300, Kept::Whole},
+                  {600, 300, Kept::Straight}, {600, 300, Kept::Unchanged}, {600, 500, Kept::Whole},
+                  {600, 700, Kept::Part}};
     int n = 0;
     for (const auto& f : frames) {
         auto draw = [&](SdlCanvas& c) {

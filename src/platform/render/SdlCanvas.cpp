@@ -253,11 +253,16 @@ void SdlCanvas::replay(const KeptFrame& f, const SDL_Rect* limit) {
     }
 }
 
-void SdlCanvas::finishKeptFrame(int w, int h) {
+void SdlCanvas::forgetKeptFrame() {
+    last_.clear();
+    last_.w = last_.h = 0;
+}
+
+bool SdlCanvas::finishKeptFrame(int w, int h) {
     flush();
     if (!keeping_) {
         lastKeptDraw_ = KeptDraw::Straight;
-        return;
+        return true;
     }
     keeping_ = false;
     frame_.textures = texturesMade_;
@@ -297,6 +302,14 @@ void SdlCanvas::finishKeptFrame(int w, int h) {
     // Redrawing most of the window costs what drawing it does: draw it straight then.
     if (similar && total > 0.5f * kWidth * kHeight) similar = false;
 
+    if (similar && !changed) {
+        // The window shows this frame already: nothing to draw or present.
+        lastKeptDraw_ = KeptDraw::Unchanged;
+        std::swap(last_, frame_);
+        frame_.clear();
+        return false;
+    }
+
     if (similar && (!picture_ || !pictureValid_)) {
         // The frame has settled: the picture starts from it.
         if (picture_) {
@@ -309,12 +322,23 @@ void SdlCanvas::finishKeptFrame(int w, int h) {
         }
         if (!picture_) {
             picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
-            if (picture_) SDL_SetTextureBlendMode(picture_, SDL_BLENDMODE_NONE);
+            if (picture_) {
+                // Copied pixel for pixel: no blending, no filtering.
+                SDL_SetTextureBlendMode(picture_, SDL_BLENDMODE_NONE);
+                SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
+            }
         }
         pictureValid_ = false;
     }
 
     if (!similar || !picture_) {
+        SDL_RenderSetViewport(renderer_, nullptr);
+        SDL_RenderSetScale(renderer_, 1, 1);
+        setClip(nullptr);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderSetViewport(renderer_, &frame_.view);
+        SDL_RenderSetScale(renderer_, frame_.scale, frame_.scale);
         replay(frame_, nullptr);
         pictureValid_ = false;
         lastKeptDraw_ = KeptDraw::Straight;
@@ -331,7 +355,7 @@ void SdlCanvas::finishKeptFrame(int w, int h) {
             SDL_RenderSetScale(renderer_, frame_.scale, frame_.scale);
             replay(frame_, nullptr);
             lastKeptDraw_ = KeptDraw::Whole;
-        } else if (changed) {
+        } else {
             SDL_RenderSetViewport(renderer_, &frame_.view);
             SDL_RenderSetScale(renderer_, frame_.scale, frame_.scale);
             // Two output pixels of margin: the clip is rounded to output pixels, and filtered
@@ -344,8 +368,6 @@ void SdlCanvas::finishKeptFrame(int w, int h) {
                 replay(frame_, &limit);
             }
             lastKeptDraw_ = KeptDraw::Part;
-        } else {
-            lastKeptDraw_ = KeptDraw::Unchanged;
         }
         pictureValid_ = true;
         SDL_SetRenderTarget(renderer_, output_);
@@ -357,6 +379,7 @@ void SdlCanvas::finishKeptFrame(int w, int h) {
     }
     std::swap(last_, frame_);
     frame_.clear();
+    return true;
 }
 
 bool SdlCanvas::clippedOut(float x, float y, float w, float h) const {

@@ -45,8 +45,13 @@ public:
     // and scale: where the logical canvas lies in the window's output pixels.
     void beginKeptFrame(const SDL_Rect& view, float scale);
     // Draws the kept frame into the renderer's output (the window, or the target set at the start
-    // of the frame), which is w x h pixels. A software renderer draws every frame straight.
-    void finishKeptFrame(int w, int h);
+    // of the frame), which is w x h pixels, cleared here; false when the output shows this frame
+    // already and nothing was drawn. A software renderer draws every frame straight (and the
+    // caller clears the output for it).
+    bool finishKeptFrame(int w, int h);
+    bool keepsFrames() const { return canKeep_; }
+    // The output lost what it showed (exposed, resized): the next frame is drawn whole.
+    void forgetKeptFrame();
     // How the last kept frame went out, for tests: whole, redrawn in part, or straight.
     enum class KeptDraw { None, Whole, Part, Unchanged, Straight };
     KeptDraw lastKeptDraw() const { return lastKeptDraw_; }
