@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <fmt/format.h>
 
+#include "platform/core/Numbers.h"
+
 namespace platform {
 
 namespace {
@@ -25,9 +27,8 @@ bool parseSeed(std::string_view text, std::uint64_t& out) {
 
 bool parseSeconds(const std::string& text, double& out) {
     if (text.empty()) return false;
-    // strtod takes "inf", "nan" and hex; from_chars for double needs no locale.
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return ec == std::errc{} && end == text.data() + text.size() && std::isfinite(out) && out > 0;
+    // Not strtod: it takes hex and follows the locale.
+    return parseDouble(text, out) && std::isfinite(out) && out > 0;
 }
 
 }  // namespace

@@ -215,12 +215,6 @@ void Engine::frame(double dt) {
     }
 }
 
-int Engine::run() {
-    while (!quit_) frame();
-    applicationQuit();
-    return exitStatus_;
-}
-
 void Engine::pumpEvents() {
     if (!sdlInitialised_) return;
     SDL_Event ev;

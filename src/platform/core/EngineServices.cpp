@@ -65,7 +65,7 @@ void Engine::createServices() {
     }
 
     settings_ = options_.memoryStore ? makeMemorySettingsStore() : openSqliteSettingsStore(options_.dataDir);
-    http_ = makeCurlHttpClient();
+    http_ = makeHttpClient();
     localization_ = std::make_unique<Localization>(options_.assetsDir / "localization");
     Localization::setCurrent(localization_.get());
     audio_ = options_.headless ? makeSilentAudioDevice() : makeMixerAudioDevice();

@@ -67,6 +67,9 @@ public:
     virtual std::size_t inFlight() const = 0;
 };
 
+// The backend's client: libcurl on a worker thread on the desktop, the browser's fetch on the web.
+std::unique_ptr<HttpClient> makeHttpClient(HttpLimits limits = {});
+// The desktop backend's client, by name (its tests and benchmarks).
 std::unique_ptr<HttpClient> makeCurlHttpClient(HttpLimits limits = {});
 
 }  // namespace platform

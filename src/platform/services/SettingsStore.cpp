@@ -17,6 +17,15 @@ namespace platform {
 
 namespace {
 
+#ifdef __EMSCRIPTEN__
+// The page's files are copied to the browser's storage whole, one file at a time: a single
+// database file with no journal left between commits is always a whole commit there.
+constexpr const char* kJournalMode = "delete";
+#else
+// WAL + NORMAL: no fsync per commit, and a killed game still finds the last whole commit.
+constexpr const char* kJournalMode = "wal";
+#endif
+
 using Value = std::variant<std::int32_t, std::string>;
 using ValueMap = std::map<std::string, Value, std::less<>>;
 
@@ -123,11 +132,10 @@ private:
         }
         // Another copy of the game holding the lock must not freeze this one for long.
         sqlite3_busy_timeout(db_, 1000);
-        if (pragmaText("PRAGMA journal_mode=WAL") != "wal") {
-            problem = fmt::format("WAL mode refused: {}", sqlite3_errmsg(db_));
+        if (pragmaText(fmt::format("PRAGMA journal_mode={}", kJournalMode).c_str()) != kJournalMode) {
+            problem = fmt::format("journal mode {} refused: {}", kJournalMode, sqlite3_errmsg(db_));
             return false;
         }
-        // WAL + NORMAL: no fsync per commit, and a killed game still finds the last whole commit.
         if (!exec("PRAGMA synchronous=NORMAL") ||
             !exec("CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value)")) {
             problem = sqlite3_errmsg(db_);
