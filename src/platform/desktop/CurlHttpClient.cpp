@@ -306,6 +306,4 @@ std::unique_ptr<HttpClient> makeCurlHttpClient(HttpLimits limits) {
     return std::make_unique<CurlHttpClient>(limits);
 }
 
-std::unique_ptr<HttpClient> makeHttpClient(HttpLimits limits) { return makeCurlHttpClient(limits); }
-
 }  // namespace platform
