@@ -3,24 +3,27 @@
 #include <iostream>
 #include <optional>
 
+#include "app/AppCommandLine.h"
+
+#include "game/content/Catalogue.h"
 #include "game/scenes/SceneList.h"
+#include "game/common/Identity.h"
 #include "game/content/ContentChecker.h"
-#include "platform/app/CommandLine.h"
 #include "platform/app/ScriptDriver.h"
 #include "platform/core/Engine.h"
+#include "platform/services/FileRead.h"
+#include "platform/services/InstanceLock.h"
 #include "platform/services/Log.h"
 
 namespace {
 
 int checkContent(const std::filesystem::path& requested) {
     std::filesystem::path file = requested.empty() ? platform::defaultAssetsDir() / "content" / "titles.json" : requested;
-    std::error_code ec;
-    std::ifstream probe(file, std::ios::binary);
-    if (!probe || std::filesystem::is_directory(file, ec)) {
-        std::cerr << "titlequiz check-content: cannot read " << file.string() << '\n';
+    std::string why;
+    if (!platform::readRegularFile(file, game::Catalogue::kMaxCatalogueBytes, why)) {
+        std::cerr << "titlequiz check-content: cannot read " << file.string() << ": it " << why << '\n';
         return 2;
     }
-    probe.close();
     int problems = game::runContentCheck(file.string(), std::cout);
     if (problems > 0) {
         std::cerr << file.string() << ": " << problems << (problems == 1 ? " problem\n" : " problems\n");
@@ -30,19 +33,20 @@ int checkContent(const std::filesystem::path& requested) {
 }
 
 int runGame(int argc, char** argv) {
-    platform::CommandLine cl = platform::parseCommandLine(argc, argv);
-    switch (cl.mode) {
-        case platform::CommandLine::Mode::Help:
-            std::cout << cl.message;
-            return cl.exitStatus;
-        case platform::CommandLine::Mode::Error:
-            std::cerr << "titlequiz: " << cl.message << '\n';
-            return cl.exitStatus;
-        case platform::CommandLine::Mode::CheckContent:
-            return checkContent(cl.contentFile);
-        case platform::CommandLine::Mode::Run:
+    app::AppCommandLine acl = app::parseAppCommandLine(argc, argv);
+    switch (acl.mode) {
+        case app::AppCommandLine::Mode::Help:
+            std::cout << acl.message;
+            return acl.exitStatus;
+        case app::AppCommandLine::Mode::Error:
+            std::cerr << "titlequiz: " << acl.message << '\n';
+            return acl.exitStatus;
+        case app::AppCommandLine::Mode::CheckContent:
+            return checkContent(acl.contentFile);
+        case app::AppCommandLine::Mode::Run:
             break;
     }
+    platform::CommandLine& cl = acl.run;
 
     // A broken script is refused before any window opens.
     std::optional<platform::ScriptDriver> driver;
@@ -53,6 +57,17 @@ int runGame(int argc, char** argv) {
             std::cerr << error << '\n';
             return platform::ScriptDriver::kFailureStatus;
         }
+    }
+
+    cl.options.identity = game::gameIdentity();
+    // Two games on one data folder (a double click) would fight over one store.
+    if (cl.options.dataDir.empty()) cl.options.dataDir = platform::defaultDataDir(cl.options.identity);
+    std::string holder;
+    auto lock = platform::InstanceLock::acquire(cl.options.dataDir, holder);
+    if (!lock) {
+        std::cerr << "titlequiz: the game is already running with the data folder " << cl.options.dataDir.string()
+                  << " (" << holder << ")\n";
+        return 1;
     }
 
     platform::Engine engine(cl.options);

@@ -31,7 +31,7 @@ async function enterGame(page) {
   await play(page, menuReady);
   const menu = await dump(page);
   await touch(page, menu, "PlayButton/Body");
-  await play(page, `wait-for ${CTRL} 30`);
+  await play(page, `wait-for "${CTRL}" 30`);
   return questionReady(page);
 }
 
@@ -88,7 +88,7 @@ async function backGesture(b, site) {
   check(once.scene === "Gameplay", "one back gesture already left the game screen");
   check(once.flag("IS_TAP_TO_RETURN"), "the first back gesture did not ask for a second");
   await page.evaluate(() => history.back());
-  await play(page, ["wait 0.5", "wait-for MenuController 10", "wait 1", "expect MenuController MenuController.state Main"]);
+  await play(page, ["wait 0.5", "wait-for \"MenuController\" 10", "wait 1", "expect MenuController MenuController.state Main"]);
   // The page keeps its own history entry: a third gesture is still the game's.
   const depth = await page.evaluate(() => history.length);
   check(depth >= 2, "the page lost its history entry, so the next gesture would leave the page");

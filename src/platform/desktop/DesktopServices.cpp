@@ -4,7 +4,9 @@
 
 namespace platform {
 
-std::unique_ptr<HttpClient> makeHttpClient(HttpLimits limits) { return makeCurlHttpClient(limits); }
+std::unique_ptr<HttpClient> makeHttpClient(HttpLimits limits, std::string userAgent) {
+    return makeCurlHttpClient(limits, std::move(userAgent));
+}
 std::unique_ptr<TimerService> makeTimerService() { return makeThreadTimerService(); }
 
 }  // namespace platform

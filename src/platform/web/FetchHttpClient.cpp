@@ -94,12 +94,12 @@ public:
             if (it == active_.end()) continue;  // cancelled meanwhile
             auto req = std::move(it->second);
             active_.erase(it);
-            req->finish(r.status, std::move(r.text), std::move(r.error));
+            req->finish(key(), r.status, std::move(r.text), std::move(r.error));
         }
     }
 
     void cancelScene(int sceneBuildIndex) override {
-        cancelWhere([&](const HttpRequest& r) { return r.ownerScene_ == sceneBuildIndex; });
+        cancelWhere([&](const HttpRequest& r) { return r.ownerScene() == sceneBuildIndex; });
     }
     void cancelAll() override {
         cancelWhere([](const HttpRequest&) { return true; });
@@ -110,12 +110,9 @@ public:
 private:
     std::shared_ptr<HttpRequest> issue(const std::string& url, bool post, std::string body) {
         auto req = std::make_shared<HttpRequest>();
-        req->url_ = url;
-        req->method_ = post ? "POST" : "GET";
-        req->body_ = body;
-        req->ownerScene_ = currentScene_;
+        req->describe(key(), url, post ? "POST" : "GET", body, currentScene_);
         if (auto problem = checkAddress(url); !problem.empty()) {
-            req->finish(0, "", fmt::format("Cannot use the address \"{}\": {}", url, problem));
+            req->finish(key(), 0, "", fmt::format("Cannot use the address \"{}\": {}", url, problem));
             return req;
         }
         const std::uint64_t id = nextId_++;
@@ -203,7 +200,7 @@ private:
                 }
                 transfers_.erase(tr);
             }
-            it->second->finish(0, "", "cancelled");
+            it->second->finish(key(), 0, "", "cancelled");
             it = active_.erase(it);
         }
     }
@@ -218,6 +215,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<HttpClient> makeHttpClient(HttpLimits limits) { return std::make_unique<FetchHttpClient>(limits); }
+// The browser names itself in its requests; a page may not set the User-Agent header.
+std::unique_ptr<HttpClient> makeHttpClient(HttpLimits limits, std::string /*userAgent*/) {
+    return std::make_unique<FetchHttpClient>(limits);
+}
 
 }  // namespace platform
