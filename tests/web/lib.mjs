@@ -148,12 +148,22 @@ export async function dump(page) {
 }
 
 // A finger's tap at the middle of an object, through the canvas's own letterboxing.
+// Waits for the object to stand still first: a finger aims at what it sees, not at a panel still
+// sliding in.
 export async function touch(page, d, objectPath) {
-  const r = d.get(objectPath, "rect");
+  let r = d.get(objectPath, "rect");
+  for (const until = Date.now() + 10000; ;) {
+    await play(page, "wait 0.15");
+    const now = (await dump(page)).get(objectPath, "rect");
+    if (["x", "y", "width", "height"].every((k) => Math.abs(now[k] - r[k]) < 0.5)) break;
+    check(Date.now() < until, `${objectPath} is still moving after 10 s`);
+    r = now;
+  }
   const at = await page.evaluate((x, y) => {
     const c = document.getElementById("canvas").getBoundingClientRect();
-    const scale = Math.min(c.width / 720, c.height / 1280);
-    return { x: c.left + (c.width - 720 * scale) / 2 + x * scale, y: c.top + (c.height - 1280 * scale) / 2 + y * scale };
+    // Dump rects are in the game's 1080 x 1920 reference canvas, letterboxed into the page's.
+    const scale = Math.min(c.width / 1080, c.height / 1920);
+    return { x: c.left + (c.width - 1080 * scale) / 2 + x * scale, y: c.top + (c.height - 1920 * scale) / 2 + y * scale };
   }, r.x + r.width / 2, r.y + r.height / 2);
   await page.touchscreen.tap(at.x, at.y);
   return at;
