@@ -52,7 +52,8 @@ platform::Routine GameplayController::HideTutorial() {
     if (Tutorial) Tutorial->HideWithDelay(0);
     if (TitleType) TitleType->ToggleAlpha(true);
     if (Description) Description->ToggleAlpha(true);
-    EnableButtons(true);
+    // Space may have moved on meanwhile: that question switches its answers on once it is ready.
+    if (!IS_PREPARING_NEX_TITLE && !(NextTitleJob && NextTitleJob->running())) EnableButtons(true);
     IS_TUTORIAL_IN_PROGRESS = false;
 }
 
