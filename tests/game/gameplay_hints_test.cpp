@@ -123,6 +123,37 @@ TEST_F(GameplayHints, EmptyStockOffersAVideoWhoseRewardAddsOneHintShownOnTheButt
     ASSERT_TRUE(until([this] { return c()->rewardBasedVideo && c()->rewardBasedVideo->CanShowAd(); }));
 }
 
+// A video watched over a wrong answer ends when the next question has opened its hint buttons;
+// the reward used to toggle them shut, so the hint it had just earned could not be used.
+TEST_F(GameplayHints, AVideoRewardLeavesTheHintButtonsOpen) {
+    struct Case {
+        const char* name;
+        bool answerWrongFirst;
+    };
+    for (const Case& k : {Case{"on the question it was asked on", false}, Case{"over the next question", true}}) {
+        SCOPED_TRACE(k.name);
+        settings.Gameplay.Ads.VideoSeconds = 8;
+        db = game::Database();
+        logs.clear();
+        start();
+        waitQuestion();
+        ASSERT_TRUE(until([this] { return c()->rewardBasedVideo && c()->rewardBasedVideo->CanShowAd(); }));
+        const int firstQuestion = c()->CurrentTitle->id;
+        db.HintInformationCount = 0;
+        if (k.answerWrongFirst) c()->TryToGiveAnswer(wrongPosition());
+        c()->HintShowConfirmation(2);
+        c()->ShowRewarvedVid();
+        ASSERT_TRUE(until([this] { return db.HintInformationCount == 1; }, 60 * 12));
+        EXPECT_EQ(c()->CurrentTitle->id == firstQuestion, !k.answerWrongFirst);
+        ASSERT_TRUE(until([this] { return questionReady(); }));
+        seconds(1.0f);
+        for (int i = 0; i < 3; ++i) EXPECT_TRUE(c()->HintButtons[static_cast<std::size_t>(i)]->isOpen()) << i;
+        c()->HintShowConfirmation(2);
+        EXPECT_TRUE(c()->IS_HINT_CONFIRMATION) << "the earned hint is offered";
+        engine.reset();
+    }
+}
+
 TEST_F(GameplayHints, VideoClosedBeforeItsEndGrantsNothing) {
     settings.Gameplay.Ads.VideoSeconds = 30;
     start();
