@@ -171,6 +171,39 @@ TEST_F(GameplayHints, VideoClosedBeforeItsEndGrantsNothing) {
     EXPECT_FALSE(logged("Vid was shown for: "));
 }
 
+// As on a phone, the video in front takes the keys: Space used to skip the question under it, and
+// two back presses left the screen with the video neither rewarded nor reported closed.
+TEST_F(GameplayHints, TheVideoHoldsTheKeysAndBackClosesItEarly) {
+    settings.Gameplay.Ads.VideoSeconds = 30;
+    start();
+    waitQuestion();
+    ASSERT_TRUE(until([this] { return c()->rewardBasedVideo && c()->rewardBasedVideo->CanShowAd(); }));
+    const int question = c()->CurrentTitle->id;
+    db.HintFiftyFiftyCount = 0;
+    c()->HintShowConfirmation(0);
+    c()->ShowRewarvedVid();
+    frames(2);
+    ASSERT_NE(engine->scenes().findObject("AdVideoOverlay"), nullptr);
+
+    pressKey(platform::Key::Space);
+    frames(5);
+    EXPECT_EQ(c()->CurrentTitle->id, question) << "the question under the video stays";
+    EXPECT_FALSE(c()->IS_PREPARING_NEX_TITLE);
+
+    pressKey(platform::Key::Escape);
+    EXPECT_FALSE(c()->IS_TAP_TO_RETURN) << "the press was the video's";
+    ASSERT_TRUE(until([this] { return logged("Rewarded Ad full screen content closed."); }));
+    EXPECT_EQ(engine->scenes().findObject("AdVideoOverlay"), nullptr);
+    frames(5);
+    EXPECT_EQ(db.HintFiftyFiftyCount, 0) << "a video closed early grants nothing";
+    EXPECT_FALSE(logged("Vid was shown for: "));
+
+    // The keys are the game's again.
+    pressKey(platform::Key::Escape);
+    EXPECT_TRUE(c()->IS_TAP_TO_RETURN);
+    EXPECT_EQ(menuLoads, 0);
+}
+
 TEST_F(GameplayHints, AdFailuresAreLoggedAndGrantNothing) {
     struct Case {
         bool failLoad, failShow;
