@@ -24,7 +24,8 @@ namespace {
 Engine* g_current = nullptr;
 
 // Measured from outside by scripts/bench: TQ_TRACE_FIRST_FRAME prints the steady clock at the end of
-// the first frame of each scene, TQ_TRACE_FRAMES the work of every frame (the pacing wait left out).
+// the first frame of each scene and, on quitting, the frames and game seconds run; TQ_TRACE_FRAMES
+// the work of every frame (the pacing wait left out).
 const bool kTraceFirstFrame = std::getenv("TQ_TRACE_FIRST_FRAME") != nullptr;
 const bool kTraceFrames = std::getenv("TQ_TRACE_FRAMES") != nullptr;
 std::string g_tracedScene;
@@ -216,6 +217,15 @@ void Engine::frame(double dt) {
         g_tracedScene = scenes_.activeScene()->name();
         std::fprintf(stderr, "trace first-frame %s %.6f\n", g_tracedScene.c_str(), steadySeconds());
     }
+}
+
+// What every backend's loop does once the game has quit.
+int Engine::finishRun() {
+    if (kTraceFirstFrame)
+        std::fprintf(stderr, "trace end %ld %.3f %.6f
+", static_cast<long>(time_.frame()), time_.now(), steadySeconds());
+    applicationQuit();
+    return exitStatus_;
 }
 
 void Engine::pumpEvents() {

@@ -5,8 +5,7 @@ namespace platform {
 
 int Engine::run() {
     while (!quit_) frame();
-    applicationQuit();
-    return exitStatus_;
+    return finishRun();
 }
 
 }  // namespace platform
