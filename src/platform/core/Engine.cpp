@@ -222,8 +222,7 @@ void Engine::frame(double dt) {
 // What every backend's loop does once the game has quit.
 int Engine::finishRun() {
     if (kTraceFirstFrame)
-        std::fprintf(stderr, "trace end %ld %.3f %.6f
-", static_cast<long>(time_.frame()), time_.now(), steadySeconds());
+        std::fprintf(stderr, "trace end %ld %.3f %.6f\n", static_cast<long>(time_.frame()), time_.now(), steadySeconds());
     applicationQuit();
     return exitStatus_;
 }
