@@ -34,14 +34,15 @@ SDL_Surface* loadSurface(const std::filesystem::path& file, int w, int h) {
 }  // namespace
 
 std::shared_ptr<Sprite> loadSprite(const std::string& assetPath, int rasterWidth, int rasterHeight) {
-    static std::map<std::tuple<std::string, int, int>, std::shared_ptr<Sprite>> cache;
-    const auto key = std::make_tuple(assetPath, rasterWidth, rasterHeight);
+    // Known by the file itself: a later run on other assets reads its own art under the same name.
+    std::filesystem::path file(assetPath);
+    if (file.is_relative()) file = Application::assetsDir() / file;
+    static std::map<std::tuple<std::filesystem::path, int, int>, std::shared_ptr<Sprite>> cache;
+    const auto key = std::make_tuple(file, rasterWidth, rasterHeight);
     if (auto it = cache.find(key); it != cache.end()) return it->second;
 
     auto sprite = std::make_shared<Sprite>();
     sprite->path = assetPath;
-    std::filesystem::path file(assetPath);
-    if (file.is_relative()) file = Application::assetsDir() / file;
 
     SDL_Surface* raw = loadSurface(file, std::max(0, rasterWidth), std::max(0, rasterHeight));
     if (!raw) {
