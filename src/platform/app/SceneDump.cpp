@@ -31,8 +31,10 @@ nlohmann::json SceneDump::object(const GameObject& obj) {
     j["size"] = {{"width", obj.size.x}, {"height", obj.size.y}};
     Rect r = obj.worldRect();
     j["rect"] = {{"x", r.x}, {"y", r.y}, {"width", r.w}, {"height", r.h}};
+    bool clips = false;
     for (auto& c : obj.components()) {
         if (c->isDestroyed()) continue;
+        clips = clips || c->clipsChildren();
         nlohmann::json part = nlohmann::json::object();
         try {
             c->dump(part);
@@ -45,6 +47,7 @@ nlohmann::json SceneDump::object(const GameObject& obj) {
         if (slot.is_object() && part.is_object()) slot.update(part);
         else slot = std::move(part);
     }
+    if (clips) j["clipsChildren"] = true;
     return j;
 }
 
