@@ -3,9 +3,12 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "game/config/SceneSettings.h"
+#include "game/effects/EdgeFade.h"
 #include "game/effects/FloatingText.h"
+#include "game/effects/GameOverLook.h"
 #include "game/effects/HintButtonAnimation.h"
 #include "game/effects/HintGainEffect.h"
 #include "game/effects/InOutAnimator.h"
@@ -200,6 +203,13 @@ void GameplaySceneBuilder::build(platform::Scene& scene) {
     // Dimmed under a dialog it must still read as a label, not as a rendering fault.
     c->TitleType->MinAlpha = 0.65f;
 
+    // The description, scrollable, inset in a card like the menu's so no line touches its rim.
+    auto* card = node(root, "DescriptionCard", {0, -350, 0}, {1000, 720});
+    auto* cardPanel = panel(card, kCard, 48);
+    cardPanel->outline = kCardEdge;
+    cardPanel->outlineWidth = 3;
+    cardPanel->raycast = false;
+    // Drawn after the card, so she sits on its rim with the "?" on her hoodie whole.
     // The screen transition writes white with an opacity into the mascot's image: the picture
     // carries its own colours.
     auto* mascot = node(root, "Mascot", {390, -815, 0}, {270, 270});
@@ -212,12 +222,6 @@ void GameplaySceneBuilder::build(platform::Scene& scene) {
     mascotShake->seconds = 0.6f;
     auto* raycastBlock = node(root, "HintRaycastBlock", mascot->localPosition, {0, 0});
 
-    // The description, scrollable, inset in a card like the menu's so no line touches its rim.
-    auto* card = node(root, "DescriptionCard", {0, -350, 0}, {1000, 720});
-    auto* cardPanel = panel(card, kCard, 48);
-    cardPanel->outline = kCardEdge;
-    cardPanel->outlineWidth = 3;
-    cardPanel->raycast = false;
     auto* scroll = node(root, "ScrollArea", {0, -350, 0}, {944, 644});
     panel(scroll, Color{0, 0, 0, 0}, 0);  // catches the drags between the lines
     auto* scrollView = scroll->addComponent<platform::ScrollView>();
@@ -229,12 +233,22 @@ void GameplaySceneBuilder::build(platform::Scene& scene) {
     c->Description = description->addComponent<TextDescriptionAnimator>();
     c->ScrollArea = scrollView;
     c->ScrollAreaContent = content->shared_from_this();
+    // Text fades out over the last 40 px wherever more of it lies beyond the edge.
+    for (bool top : {true, false}) {
+        auto* band = node(root, top ? "FadeTop" : "FadeBottom", {0, top ? -652.0f : -48.0f, 0}, {944, 40});
+        auto* fade = band->addComponent<EdgeFade>();
+        fade->Scroll = scrollView;
+        fade->AtTop = top;
+        fade->Color = kCard;
+    }
     scrollView->onValueChanged.add([ctl](float) {
         if (auto* g = ctl.get()) g->CheckIfTitleTypeMustBeHidden();
     });
 
     // The confirmation's accept label: in game over it asks to start over, in its own words.
     auto acceptLabel = std::make_shared<platform::Ref<platform::Label>>();
+
+    std::vector<platform::Button*> answerButtons;
 
     // Four answers, stacked.
     constexpr float kAnswerHeight = 128, kAnswerGap = 24;
@@ -269,6 +283,7 @@ void GameplaySceneBuilder::build(platform::Scene& scene) {
             }
         }));
         answerAnimator(a);
+        answerButtons.push_back(b);
         auto* l = node(a, "Label", {0, 0, 0}, {880, kAnswerHeight});
         label(l, 44, kText)->bold = true;
         auto* typer = l->addComponent<TextTitleAnimator>();
@@ -307,8 +322,20 @@ void GameplaySceneBuilder::build(platform::Scene& scene) {
     c->FeedbackLabel = textNode(&feedback->gameObject(), "Text", {0, 0, 0}, {900, 640}, 48, kText);
     c->FeedbackBox = feedback;
 
+    // The end: a results card over the stack, whose first three rows read as text.
     auto* gameOver = dialog(root, "GameOverPanel", {0, -350, 0}, {1000, 720}, kYellow);
-    textNode(&gameOver->gameObject(), "Text", {0, 0, 0}, {900, 640}, 72, kYellow, "Gameplay.GameOver")->bold = true;
+    auto* gameOverObj = &gameOver->gameObject();
+    textNode(gameOverObj, "Text", {0, -230, 0}, {900, 120}, 72, kYellow, "Gameplay.GameOver")->bold = true;
+    auto* results = node(gameOverObj, "Results", {0, 70, 0}, {860, 420});
+    panel(results, kRow, 36)->raycast = false;
+    auto resultRow = [&](const char* name, float y) { return textNode(results, name, {0, y, 0}, {780, 110}, 48, kText); };
+    auto* look = root->addComponent<GameOverLook>();
+    look->Controller = c;
+    look->Guessed = resultRow("Guessed", -130);
+    look->FirstTry = resultRow("FirstTry", 0);
+    look->Streak = resultRow("Streak", 130);
+    look->TextRowColors = {kMuted, kText, kYellow};
+    for (std::size_t i = 0; i < 3; ++i) look->TextRows.push_back(answerButtons[i]);
     c->GameOver = gameOver;
 
     auto* tutorial = dialog(root, "Tutorial", {0, -350, 0}, {1000, 720}, kCyanDark);

@@ -199,7 +199,7 @@ void MenuSceneBuilder::build(Scene& scene) {
     mainAnim->setDefaultState("Hidden");
 
     // --- the mascot: enters from the right, leaves to the left ---
-    GameObject* mascotRoot = node(scene, "Mascot", nullptr, {0, -60}, {400, 600});
+    GameObject* mascotRoot = node(scene, "Mascot", nullptr, {0, -10}, {400, 600});
     GameObject* girl = node(scene, "Girl", mascotRoot, {1000, 0}, {400, 600});
     girl->addComponent<Image>()->raycast = false;
     auto* girlAnim = girl->addComponent<MenuGirlAnimator>();
@@ -229,11 +229,11 @@ void MenuSceneBuilder::build(Scene& scene) {
         return buttonAnimator(root, pressed, colour);
     };
     Ref<MenuController> m(menu);
-    auto* playAnim = mainButton("PlayButton", "Menu.Play", {0, 400}, {740, 160}, kAccent, 64,
+    auto* playAnim = mainButton("PlayButton", "Menu.Play", {0, 470}, {740, 160}, kAccent, 64,
                                 [m] { if (m) m->ClickPlayButton(); }, true);
-    auto* settingsAnim = mainButton("SettingsButton", "Menu.Settings", {-190, 600}, {360, 124}, kCyanDark, 44,
+    auto* settingsAnim = mainButton("SettingsButton", "Menu.Settings", {-190, 680}, {360, 124}, kCyanDark, 44,
                                     [m] { if (m) m->ClickSettingsButton(); }, false);
-    auto* suggestAnim = mainButton("SuggestButton", "Menu.Suggest", {190, 600}, {360, 124}, kCyanDark, 44,
+    auto* suggestAnim = mainButton("SuggestButton", "Menu.Suggest", {190, 680}, {360, 124}, kCyanDark, 44,
                                    [m] { if (m) m->ClickSuggestButton(); }, false);
     auto back = [m] { if (m) m->ClickBackButton(); };
 
@@ -374,6 +374,12 @@ void MenuSceneBuilder::build(Scene& scene) {
     switches[1]->onValueChanged.add([m](bool) { if (m) m->ToggleSound(); });
     switches[2]->onValueChanged.add([m](bool) { if (m) m->ToggleFreezing(); });
     MenuLinks::current().applyTo(*menu);
+    // A credit without a real address would open nothing: it is not offered.
+    auto hasAddress = [](const std::string& link) { return link.rfind("https://", 0) == 0 && link.size() > 8; };
+    for (auto [name, link] : {std::pair{"AnimationByButton", &menu->LINK_ANIMATION_BY},
+                              std::pair{"MusicByButton", &menu->LINK_MUSIC_BY},
+                              std::pair{"DevelopedByButton", &menu->LINK_DEVELOPED_BY}})
+        if (!hasAddress(*link)) settingsCard->find(name)->setActive(false);
 }
 
 }  // namespace game

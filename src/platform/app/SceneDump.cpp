@@ -5,6 +5,7 @@
 #include "platform/core/Engine.h"
 #include "platform/services/Application.h"
 #include "platform/services/Log.h"
+#include "platform/ui/Label.h"
 
 namespace platform {
 
@@ -42,6 +43,11 @@ nlohmann::json SceneDump::object(const GameObject& obj) {
             // One broken component must not cost the whole snapshot.
             log::errorf("dump failed on {} ({}): {}", obj.path(), c->typeName(), e.what());
             part = {{"dumpError", e.what()}};
+        }
+        // Where a label's lines are drawn: what a check of the rendered screen looks at.
+        if (auto* label = dynamic_cast<const Label*>(c.get())) {
+            const Rect t = label->textBounds();
+            part["textRect"] = {{"x", t.x}, {"y", t.y}, {"width", t.w}, {"height", t.h}};
         }
         nlohmann::json& slot = j[c->typeName()];
         if (slot.is_object() && part.is_object()) slot.update(part);

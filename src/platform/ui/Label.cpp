@@ -71,9 +71,6 @@ void Label::dump(nlohmann::json& out) const {
     out["opacity"] = opacity;
     out["fontSize"] = fontSize;
     out["color"] = {color.r, color.g, color.b, color.a};
-    // Where the lines are drawn: what a check of the rendered screen looks at.
-    const Rect t = textBounds();
-    out["textRect"] = {{"x", t.x}, {"y", t.y}, {"width", t.w}, {"height", t.h}};
 }
 
 void Label::setLocalizationKey(std::string key) {
