@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "game/config/SceneSettings.h"
 #include "game/content/PreferencesManager.h"
 #include "game/effects/GameSounds.h"
 #include "game/effects/MenuGirlAnimator.h"
 #include "game/effects/SoundController.h"
 #include "game/menu/DropdownFadeHelper.h"
 #include "game/menu/MenuController.h"
-#include "game/menu/MenuLinks.h"
 #include "game/scenes/Palette.h"
 #include "game/scenes/Toast.h"
 #include "platform/audio/Audio.h"
@@ -373,7 +373,7 @@ void MenuSceneBuilder::build(Scene& scene) {
     switches[0]->onValueChanged.add([m](bool) { if (m) m->ToggleLanguage(); });
     switches[1]->onValueChanged.add([m](bool) { if (m) m->ToggleSound(); });
     switches[2]->onValueChanged.add([m](bool) { if (m) m->ToggleFreezing(); });
-    MenuLinks::current().applyTo(*menu);
+    static_cast<MenuLinks&>(*menu) = SceneSettings::current().Menu.Links;
     // A credit without a real address would open nothing: it is not offered.
     auto hasAddress = [](const std::string& link) { return link.rfind("https://", 0) == 0 && link.size() > 8; };
     for (auto [name, link] : {std::pair{"AnimationByButton", &menu->LINK_ANIMATION_BY},
