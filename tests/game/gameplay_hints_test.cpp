@@ -107,7 +107,7 @@ TEST_F(GameplayHints, EmptyStockOffersAVideoWhoseRewardAddsOneHintShownOnTheButt
     auto* overlay = engine->scenes().findObject("AdVideoOverlay");
     ASSERT_NE(overlay, nullptr) << "the video is a full-screen overlay";
     frames(2);
-    EXPECT_EQ(overlay->find("Countdown")->getComponent<platform::Label>()->text(), "1");
+    EXPECT_EQ(overlay->find("Screen/Countdown")->getComponent<platform::Label>()->text(), "1");
     ASSERT_TRUE(until([this] { return db.HintFiftyFiftyCount == 1; }));
     EXPECT_EQ(engine->settings().getInt(db.DataName + "HintFiftyFiftyCount", -1), 1);
     frames(1);
