@@ -4,6 +4,8 @@
 #include <fstream>
 #include <thread>
 
+#include <unistd.h>
+
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
@@ -20,6 +22,11 @@
 #include "platform/ui/ScrollView.h"
 
 namespace {
+
+// Scratch files of this process: several checkouts run their tests on one machine at once.
+std::filesystem::path scratch(const std::string& name) {
+    return std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()));
+}
 
 using namespace platform;
 
@@ -57,8 +64,7 @@ struct DriverRun : ::testing::Test {
         engine = std::make_unique<Engine>(options(display));
         Application::clearOpenedURLs();
         if (auto* dev = AudioDevice::current()) dev->clearPlayed();
-        dir = std::filesystem::temp_directory_path() /
-              ("tq_driver_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir = scratch("tq_driver_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         engine->scenes().registerScene("Test", [this](Scene& s) {
@@ -315,7 +321,7 @@ TEST(DriverScreenshot, WritesAPngInAHeadlessRun) {
     });
     engine.scenes().loadScene(0);
     engine.frame();
-    auto file = std::filesystem::temp_directory_path() / "tq_driver_shot.png";
+    auto file = scratch("tq_driver_shot") += ".png";
     std::filesystem::remove(file);
     auto parsed = parseScript("screenshot " + file.string() + "\n");
     ScriptDriver driver(std::move(parsed.commands), "shot.txt");
@@ -333,7 +339,7 @@ TEST(DriverScreenshot, WritesAPngInAHeadlessRun) {
 }
 
 TEST(DriverLoad, ReportsTheFileAndLineOfABadScript) {
-    auto file = std::filesystem::temp_directory_path() / "tq_driver_bad.txt";
+    auto file = scratch("tq_driver_bad") += ".txt";
     { std::ofstream(file) << "wait 1\nfly away\n"; }
     std::string error;
     EXPECT_FALSE(ScriptDriver::load(file, error).has_value());
