@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "game/common/GameServices.h"
 #include "game/config/SceneSettings.h"
 #include "game/effects/EdgeFade.h"
 #include "game/effects/FloatingText.h"
@@ -15,7 +16,6 @@
 #include "game/effects/MascotAnimation.h"
 #include "game/effects/Shake.h"
 #include "game/gameplay/GameplayController.h"
-#include "game/gameplay/GameplayDatabase.h"
 #include "game/scenes/Palette.h"
 #include "game/scenes/Toast.h"
 #include "game/text/TextDescriptionAnimator.h"
@@ -173,7 +173,8 @@ HintButtonAnimation* dialog(GameObject* parent, const char* name, Vec3 pos, Vec2
 }  // namespace
 
 void GameplaySceneBuilder::build(platform::Scene& scene) {
-    const GameplaySettings& settings = SceneSettings::current().Gameplay;
+    GameServices& services = GameServices::current();
+    const GameplaySettings& settings = services.settings().Gameplay;
 
     auto* root = scene.createObject("Gameplay");
     root->size = {platform::Camera::kLogicalWidth, platform::Camera::kLogicalHeight};
@@ -182,7 +183,7 @@ void GameplaySceneBuilder::build(platform::Scene& scene) {
     auto* controllerObj = node(root, "Controller", {0, 0, 0}, {0, 0});
     auto* c = controllerObj->addComponent<GameplayController>();
     c->applySettings(settings);
-    c->Data = &GameplayDatabase::get();
+    c->Data = &services.catalogue();
     platform::Ref<GameplayController> ctl(c);
     auto call = [ctl](auto fn) {
         return [ctl, fn] {

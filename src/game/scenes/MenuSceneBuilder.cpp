@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "game/common/GameServices.h"
 #include "game/config/SceneSettings.h"
 #include "game/content/PreferencesManager.h"
 #include "game/effects/GameSounds.h"
@@ -373,7 +374,7 @@ void MenuSceneBuilder::build(Scene& scene) {
     switches[0]->onValueChanged.add([m](bool) { if (m) m->ToggleLanguage(); });
     switches[1]->onValueChanged.add([m](bool) { if (m) m->ToggleSound(); });
     switches[2]->onValueChanged.add([m](bool) { if (m) m->ToggleFreezing(); });
-    static_cast<MenuLinks&>(*menu) = SceneSettings::current().Menu.Links;
+    static_cast<MenuLinks&>(*menu) = GameServices::current().settings().Menu.Links;
     // A credit without a real address would open nothing: it is not offered.
     auto hasAddress = [](const std::string& link) { return link.rfind("https://", 0) == 0 && link.size() > 8; };
     for (auto [name, link] : {std::pair{"AnimationByButton", &menu->LINK_ANIMATION_BY},
