@@ -4,8 +4,6 @@
 #include <fstream>
 #include <thread>
 
-#include <unistd.h>
-
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
@@ -20,13 +18,9 @@
 #include "platform/ui/InputField.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
+#include "services_support.h"
 
 namespace {
-
-// Scratch files of this process: several checkouts run their tests on one machine at once.
-std::filesystem::path scratch(const std::string& name) {
-    return std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()));
-}
 
 using namespace platform;
 
@@ -64,7 +58,8 @@ struct DriverRun : ::testing::Test {
         engine = std::make_unique<Engine>(options(display));
         Application::clearOpenedURLs();
         if (auto* dev = AudioDevice::current()) dev->clearPlayed();
-        dir = scratch("tq_driver_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir = std::filesystem::temp_directory_path() /
+              ("tq_driver_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         engine->scenes().registerScene("Test", [this](Scene& s) {
@@ -320,8 +315,9 @@ TEST(DriverScreenshot, WritesAPngInAHeadlessRun) {
     });
     engine.scenes().loadScene(0);
     engine.frame();
-    auto file = scratch("tq_driver_shot") += ".png";
-    std::filesystem::remove(file);
+    // Each run gets its own folder: test runs of several builds share /tmp.
+    tqtest::TempDir dir;
+    auto file = dir.path() / "shot.png";
     auto parsed = parseScript("screenshot " + file.string() + "\n");
     ScriptDriver driver(std::move(parsed.commands), "shot.txt");
     driver.attach(engine);
@@ -334,11 +330,11 @@ TEST(DriverScreenshot, WritesAPngInAHeadlessRun) {
     char sig[8] = {};
     in.read(sig, 8);
     EXPECT_EQ(std::string(sig + 1, 3), "PNG");
-    std::filesystem::remove(file);
 }
 
 TEST(DriverLoad, ReportsTheFileAndLineOfABadScript) {
-    auto file = scratch("tq_driver_bad") += ".txt";
+    tqtest::TempDir dir;
+    auto file = dir.path() / "bad.txt";
     { std::ofstream(file) << "wait 1\nfly away\n"; }
     std::string error;
     EXPECT_FALSE(ScriptDriver::load(file, error).has_value());
