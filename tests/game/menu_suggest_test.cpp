@@ -114,6 +114,17 @@ protected:
         engine.frame();
     }
 
+    // Frames, each with a little real time for the loopback server, until pred holds: frames alone
+    // run far faster than an answer comes back on a busy machine.
+    int framesUntilAnswered(const std::function<bool()>& pred, int limit) {
+        for (int i = 1; i <= limit; ++i) {
+            std::this_thread::sleep_for(1ms);
+            engine.frame();
+            if (pred()) return i;
+        }
+        return -1;
+    }
+
     httplib::Server server;
     std::thread thread;
     int port = 0;
@@ -247,7 +258,7 @@ TEST_F(MenuSuggest, AFailedRequestSaysSoAndGivesTheFormBackToSendAgain) {
         menu()->ClickSendSuggestionButton();
         EXPECT_TRUE(isSent());
         EXPECT_EQ(menu()->SuggestResultTitle->localizationKey(), "Suggest.SendingTitle");
-        ASSERT_GE(framesUntil([&] { return menu()->SuggestResultTitle->localizationKey() == "Suggest.FailedTitle"; },
+        ASSERT_GE(framesUntilAnswered([&] { return menu()->SuggestResultTitle->localizationKey() == "Suggest.FailedTitle"; },
                               60 * 20),
                   0);
         EXPECT_EQ(menu()->SuggestResultText->localizationKey(), "Suggest.FailedText");
@@ -262,7 +273,7 @@ TEST_F(MenuSuggest, AFailedRequestSaysSoAndGivesTheFormBackToSendAgain) {
     // Sent again to a working address: thanked, and the form closes as usual.
     menu()->LINK_SUGGEST_TITLE = "http://127.0.0.1:" + std::to_string(port) + "/suggest";
     menu()->ClickSendSuggestionButton();
-    ASSERT_GE(framesUntil([&] { return state() == State::Main; }, 60 * 20), 0);
+    ASSERT_GE(framesUntilAnswered([&] { return state() == State::Main; }, 60 * 20), 0);
     EXPECT_EQ(menu()->SuggestResultTitle->localizationKey(), "Suggest.ThanksTitle");
     EXPECT_EQ(count(), 1u);
 }
