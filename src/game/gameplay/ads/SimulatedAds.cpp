@@ -6,6 +6,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Input.h"
 #include "platform/core/Time.h"
 #include "game/scenes/Palette.h"
 #include "platform/services/Localization.h"
@@ -43,6 +44,15 @@ void SimulatedAdsSdk::postFromWorker(float delaySeconds, std::function<void()> f
     platform::Engine::current().timers().schedule(ms, [q = queue_, fn = std::move(fn)]() mutable {
         q->post(std::move(fn));
     });
+}
+
+bool SimulatedAdsSdk::holdsInput() const {
+    return inFront_.get() != nullptr || inFrontFrame_ == platform::Time::frameCount();
+}
+
+void SimulatedAdsSdk::videoInFront(platform::Ref<AdVideoOverlay> overlay) {
+    inFront_ = std::move(overlay);
+    inFrontFrame_ = platform::Time::frameCount();
 }
 
 void SimulatedAdsSdk::Initialize(std::function<void()> onInitialised) {
@@ -108,6 +118,7 @@ void SimulatedRewardedAd::Show(std::function<void(const Reward&)> onUserEarnedRe
     overlay->length = sdk->settings().VideoSeconds;
     overlay->closableAfter = sdk->settings().CloseAfterSeconds;
     overlay->ad = self;
+    overlay->sdk = sdk;
     auto* screen = root->addChild("Screen");
     screen->size = {1000, 562};
     auto* screenImage = screen->addComponent<platform::Image>();
@@ -151,6 +162,7 @@ void SimulatedRewardedAd::Show(std::function<void(const Reward&)> onUserEarnedRe
     overlay->closeButton = close->shared_from_this();
     root->setAsLastSibling();
     overlay_ = overlay;
+    sdk->videoInFront(platform::Ref<AdVideoOverlay>(overlay));
 }
 
 void SimulatedRewardedAd::videoEnded(bool watchedToTheEnd) {
@@ -172,6 +184,8 @@ void SimulatedRewardedAd::videoEnded(bool watchedToTheEnd) {
 
 void AdVideoOverlay::update() {
     if (finished_) return;
+    if (auto s = sdk.lock()) s->videoInFront(platform::Ref<AdVideoOverlay>(this));
+    if (platform::Input::getKeyUp(platform::Key::Escape)) return close();
     remaining -= platform::Time::deltaTime();
     if (auto* l = countdown.get()) l->setText(fmt::format("{}", static_cast<int>(std::ceil(std::max(0.0f, remaining)))));
     const float played = length - remaining;
