@@ -3,7 +3,7 @@
 #include <iostream>
 #include <optional>
 
-#include "game/SceneList.h"
+#include "game/scenes/SceneList.h"
 #include "game/content/ContentChecker.h"
 #include "platform/app/CommandLine.h"
 #include "platform/app/ScriptDriver.h"
