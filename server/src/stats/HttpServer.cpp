@@ -173,12 +173,17 @@ struct Callbacks {
         if (!r) return;
         // Requests the library refused itself (a header line without a colon, an unreadable
         // Content-Length, headers over the memory limit) never reached us: log them here.
-        if (!r->queued && code == MHD_REQUEST_TERMINATED_COMPLETED_OK) {
+        if (!r->queued && !r->dispatched) {
             const MHD_ConnectionInfo* s = MHD_get_connection_info(c, MHD_CONNECTION_INFO_HTTP_STATUS);
             unsigned status = s ? s->http_status : 0;
-            spdlog::warn("refused {} {} from {}: malformed or oversized request head (answered {})",
-                         r->request.method.empty() ? "request" : printable(r->request.method, 16),
-                         printable(r->request.path, 64), r->request.peer, status);
+            if (status >= 400) {
+                spdlog::warn("refused {} {} from {}: malformed or oversized request head (answered {})",
+                             r->request.method.empty() ? "request" : printable(r->request.method, 16),
+                             printable(r->request.path, 64), r->request.peer, status);
+            } else {
+                spdlog::debug("request for {} from {} ended unanswered ({})", printable(r->request.path, 64),
+                              r->request.peer, static_cast<int>(code));
+            }
         }
         if (r->connection)
             r->connection->deadline = nowNs() + seconds(self->limits_.idleSeconds + self->limits_.requestSeconds);

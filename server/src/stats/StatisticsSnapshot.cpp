@@ -28,7 +28,9 @@ void put(std::string& out, std::int64_t v) {
     out.append(buf, r.ptr);
 }
 
-std::string gzip(const std::string& data) {
+}  // namespace
+
+std::string gzipText(const std::string& data) {
     z_stream z{};
     // 15 window bits plus 16: a gzip wrapper, as Content-Encoding: gzip means.
     if (deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
@@ -43,6 +45,8 @@ std::string gzip(const std::string& data) {
     if (rc != Z_STREAM_END) throw std::runtime_error("gzip failed");
     return out;
 }
+
+namespace {
 
 std::string fnv1a(const std::string& data) {
     std::uint64_t h = 14695981039346656037ull;
@@ -163,7 +167,7 @@ std::shared_ptr<const StatisticsSnapshot::Built> StatisticsSnapshot::build() {
     b->startedAt = Clock::now();
     b->generation = generation_();
     std::string json = statisticsJson(store_, titleCount_);
-    std::string packed = gzip(json);
+    std::string packed = gzipText(json);
     b->builtAt = Clock::now();
     std::string hash = fnv1a(json);
     // One tag per representation, as caches that store both need.

@@ -19,6 +19,9 @@ namespace stats {
 // The body of GET /statistics: one entry per catalogue title, zeros for unreported ones.
 std::string statisticsJson(Store& store, int titleCount);
 
+// `data` in the gzip format, as Content-Encoding: gzip sends it.
+std::string gzipText(const std::string& data);
+
 // The client takes gzip by its Accept-Encoding ("gzip", "x-gzip" or "*", not at q=0).
 bool acceptsGzip(const std::string& acceptEncoding);
 
