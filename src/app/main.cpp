@@ -3,9 +3,11 @@
 #include <iostream>
 #include <optional>
 
+#include "app/AppCommandLine.h"
+
 #include "game/scenes/SceneList.h"
+#include "game/common/Identity.h"
 #include "game/content/ContentChecker.h"
-#include "platform/app/CommandLine.h"
 #include "platform/app/ScriptDriver.h"
 #include "platform/core/Engine.h"
 #include "platform/services/Log.h"
@@ -30,19 +32,20 @@ int checkContent(const std::filesystem::path& requested) {
 }
 
 int runGame(int argc, char** argv) {
-    platform::CommandLine cl = platform::parseCommandLine(argc, argv);
-    switch (cl.mode) {
-        case platform::CommandLine::Mode::Help:
-            std::cout << cl.message;
-            return cl.exitStatus;
-        case platform::CommandLine::Mode::Error:
-            std::cerr << "titlequiz: " << cl.message << '\n';
-            return cl.exitStatus;
-        case platform::CommandLine::Mode::CheckContent:
-            return checkContent(cl.contentFile);
-        case platform::CommandLine::Mode::Run:
+    app::AppCommandLine acl = app::parseAppCommandLine(argc, argv);
+    switch (acl.mode) {
+        case app::AppCommandLine::Mode::Help:
+            std::cout << acl.message;
+            return acl.exitStatus;
+        case app::AppCommandLine::Mode::Error:
+            std::cerr << "titlequiz: " << acl.message << '\n';
+            return acl.exitStatus;
+        case app::AppCommandLine::Mode::CheckContent:
+            return checkContent(acl.contentFile);
+        case app::AppCommandLine::Mode::Run:
             break;
     }
+    platform::CommandLine& cl = acl.run;
 
     // A broken script is refused before any window opens.
     std::optional<platform::ScriptDriver> driver;
@@ -55,6 +58,7 @@ int runGame(int argc, char** argv) {
         }
     }
 
+    cl.options.identity = game::gameIdentity();
     platform::Engine engine(cl.options);
     game::registerScenes(engine.scenes());
     if (engine.scenes().sceneCount() == 0) platform::log::error("The scene list is empty; nothing to show");

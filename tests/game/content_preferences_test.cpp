@@ -18,7 +18,6 @@ namespace {
 struct ContentPreferencesTest : ::testing::Test {
     std::optional<platform::Engine> engine;
     void SetUp() override { start(); }
-    void TearDown() override { platform::Application::setSystemLanguageOverride(""); }
 
     // A fresh device: new engine, empty store, one scene loaded.
     void start() {

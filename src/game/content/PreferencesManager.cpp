@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "game/common/SceneInstance.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
@@ -25,21 +26,7 @@ void applyLanguage(SystemLanguage language) {
 }
 }  // namespace
 
-PreferencesManager* PreferencesManager::Instance() {
-    if (auto* live = _instance.get()) return live;
-    if (!platform::Engine::exists()) return nullptr;
-    auto& scenes = platform::Engine::current().scenes();
-    auto* found = scenes.findObjectOfType<PreferencesManager>();
-    if (!found) {
-        if (!scenes.activeScene()) {
-            platform::log::error("PreferencesManager asked for before any scene is loaded");
-            return nullptr;
-        }
-        found = platform::GameObject::createWith<PreferencesManager>("PreferencesManager");
-    }
-    _instance = found;
-    return found;
-}
+PreferencesManager* PreferencesManager::Instance() { return findOrCreate(_instance, "PreferencesManager"); }
 
 SystemLanguage PreferencesManager::CurrentLanguage() {
     auto* prefs = Instance();

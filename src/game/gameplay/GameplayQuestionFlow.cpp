@@ -7,6 +7,7 @@
 #include "game/content/Unicode.h"
 #include "game/effects/HintButtonAnimation.h"
 #include "game/effects/InOutAnimator.h"
+#include "game/common/GameServices.h"
 #include "game/gameplay/GameplayController.h"
 #include "game/gameplay/ads/RewardedAds.h"
 #include "game/text/TextDescriptionAnimator.h"
@@ -54,7 +55,7 @@ void GameplayController::start() {
         return;
     }
     Data->LoadData();
-    ads::AdsSdk::current().Initialize([] {});
+    GameServices::current().ads().Initialize([] {});
     InitRewardAd();
     RetrieveStatisticsFromWeb();
     EnableButtons(false);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "game/common/GameServices.h"
 #include "game/config/SceneSettings.h"
 #include "game/content/PreferencesManager.h"
 #include "game/effects/GameSounds.h"
@@ -400,7 +401,7 @@ void MenuSceneBuilder::build(Scene& scene) {
     switches[0]->onValueChanged.add([m](bool) { if (m) m->ToggleLanguage(); });
     switches[1]->onValueChanged.add([m](bool) { if (m) m->ToggleSound(); });
     switches[2]->onValueChanged.add([m](bool) { if (m) m->ToggleFreezing(); });
-    static_cast<MenuLinks&>(*menu) = SceneSettings::current().Menu.Links;
+    static_cast<MenuLinks&>(*menu) = GameServices::current().settings().Menu.Links;
 }
 
 }  // namespace game

@@ -354,7 +354,7 @@ void ScriptDriver::step(Engine& engine) {
 }
 
 void ScriptDriver::run(Engine& engine, const ScriptCommand& cmd) {
-    Input& input = engine.input();
+    InputFeed input(engine.input());
     switch (cmd.op) {
         case Op::Wait:
             resumeTime_ = engine.time().now() + cmd.seconds;
