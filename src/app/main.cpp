@@ -5,24 +5,25 @@
 
 #include "app/AppCommandLine.h"
 
+#include "game/content/Catalogue.h"
 #include "game/scenes/SceneList.h"
 #include "game/common/Identity.h"
 #include "game/content/ContentChecker.h"
 #include "platform/app/ScriptDriver.h"
 #include "platform/core/Engine.h"
+#include "platform/services/FileRead.h"
+#include "platform/services/InstanceLock.h"
 #include "platform/services/Log.h"
 
 namespace {
 
 int checkContent(const std::filesystem::path& requested) {
     std::filesystem::path file = requested.empty() ? platform::defaultAssetsDir() / "content" / "titles.json" : requested;
-    std::error_code ec;
-    std::ifstream probe(file, std::ios::binary);
-    if (!probe || std::filesystem::is_directory(file, ec)) {
-        std::cerr << "titlequiz check-content: cannot read " << file.string() << '\n';
+    std::string why;
+    if (!platform::readRegularFile(file, game::Catalogue::kMaxCatalogueBytes, why)) {
+        std::cerr << "titlequiz check-content: cannot read " << file.string() << ": it " << why << '\n';
         return 2;
     }
-    probe.close();
     int problems = game::runContentCheck(file.string(), std::cout);
     if (problems > 0) {
         std::cerr << file.string() << ": " << problems << (problems == 1 ? " problem\n" : " problems\n");
@@ -59,6 +60,16 @@ int runGame(int argc, char** argv) {
     }
 
     cl.options.identity = game::gameIdentity();
+    // Two games on one data folder (a double click) would fight over one store.
+    if (cl.options.dataDir.empty()) cl.options.dataDir = platform::defaultDataDir(cl.options.identity);
+    std::string holder;
+    auto lock = platform::InstanceLock::acquire(cl.options.dataDir, holder);
+    if (!lock) {
+        std::cerr << "titlequiz: the game is already running with the data folder " << cl.options.dataDir.string()
+                  << " (" << holder << ")\n";
+        return 1;
+    }
+
     platform::Engine engine(cl.options);
     game::registerScenes(engine.scenes());
     if (engine.scenes().sceneCount() == 0) platform::log::error("The scene list is empty; nothing to show");

@@ -46,6 +46,7 @@ protected:
     std::shared_ptr<platform::ManualTimerClock> timerClock;
     std::mutex logMutex;
     std::vector<std::string> logs;
+    bool catalogueMustLoad = true;
     int menuLoads = 0;
     int gameplayBuilds = 0;
 
@@ -66,7 +67,10 @@ protected:
         services.useSettings(&settings);
         sdk = std::make_shared<game::ads::SimulatedAdsSdk>(settings.Gameplay.Ads);
         services.useAds(sdk);
-        ASSERT_TRUE(db.LoadCatalogue(catalogueFile).empty());
+        const auto refused = db.LoadCatalogue(catalogueFile);
+        if (catalogueMustLoad) {
+            ASSERT_TRUE(refused.empty());
+        }
         services.useCatalogue(&db);
         auto& store = engine->settings();
         store.setString("PREFERENCES_STATUS", "READY");

@@ -49,6 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"frame_time_negative", {"--frame-time", "-0.1"}, Mode::Error, 2, "positive"},
         Case{"frame_time_nan", {"--frame-time", "nan"}, Mode::Error, 2, "positive"},
         Case{"frame_time_inf", {"--frame-time", "inf"}, Mode::Error, 2, "positive"},
+        // A step this small vanishes in the single-precision clock: time would never move.
+        Case{"frame_time_below_a_millisecond", {"--frame-time", "1e-300"}, Mode::Error, 2, "at least 0.001"},
         Case{"flag_with_value", {"--headless=yes"}, Mode::Error, 2, "takes no value"},
         Case{"a_subcommand_is_not_the_engines", {"check-content"}, Mode::Error, 2, "unexpected argument"}),
     [](const auto& info) { return std::string(info.param.name); });

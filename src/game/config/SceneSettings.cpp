@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/services/FileRead.h"
 #include "platform/services/Log.h"
 
 namespace game {
@@ -138,14 +139,14 @@ bool SceneSettings::apply(const std::string& jsonText, const std::string& source
 }
 
 bool SceneSettings::applyFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        platform::log::errorf("Settings: cannot read {}; the defaults stay", path.string());
+    std::string why;
+    // Far above any real settings file; a device given by mistake reads no further.
+    auto text = platform::readRegularFile(path, 1 << 20, why);
+    if (!text) {
+        platform::log::errorf("Settings: cannot read {}: it {}; the defaults stay", path.string(), why);
         return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return apply(ss.str(), path.string());
+    return apply(*text, path.string());
 }
 
 SceneSettings SceneSettings::load(const std::filesystem::path& assetsDir, const std::filesystem::path& overrideFile) {

@@ -54,6 +54,12 @@ void GameplayController::start() {
         platform::log::error("GameplayController: no database is wired; the gameplay screen stays empty");
         return;
     }
+    if (Data->Titles.empty()) {
+        // A refused catalogue: nothing to ask and nothing to store; the screen says why.
+        EnableButtons(false);
+        startRoutine(CatalogueRefusedCoroutine());
+        return;
+    }
     Data->LoadData();
     GameServices::current().ads().Initialize([] {});
     InitRewardAd();
@@ -75,6 +81,16 @@ platform::Routine GameplayController::GameStart() {
     if (auto* loading = LoadingAnimator.get()) loading->ToggleAnimation();
     while (LoadingAnimator && LoadingAnimator->IS_ANIMATING) co_yield waitEndOfFrame();
     SetNextTitle();
+}
+
+platform::Routine GameplayController::CatalogueRefusedCoroutine() {
+    if (auto* loading = LoadingAnimator.get()) loading->ToggleAnimation();
+    while (LoadingAnimator && LoadingAnimator->IS_ANIMATING) co_yield waitEndOfFrame();
+    SetDefaultValues();
+    if (TitleType) TitleType->SetUp(".....");
+    if (Description) Description->SetUp(platform::Localization::current().get("Message.CatalogueRefused"), "");
+    AdjustScrollContentHeight();
+    CheckIfTitleTypeMustBeHidden();
 }
 
 void GameplayController::SetNextTitle() {

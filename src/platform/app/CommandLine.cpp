@@ -15,6 +15,8 @@ bool parseSeed(std::string_view text, std::uint64_t& out) {
     return ec == std::errc{} && end == text.data() + text.size();
 }
 
+constexpr double kMinFrameTime = 0.001;
+
 bool parseSeconds(const std::string& text, double& out) {
     if (text.empty()) return false;
     // strtod takes "inf", "nan" and hex; from_chars for double needs no locale.
@@ -98,8 +100,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const Command
         } else if (name == "--frame-time") {
             if (!takeValue()) return refuse("--frame-time needs a value");
             double s = 0;
-            if (!parseSeconds(value, s))
-                return refuse(fmt::format("--frame-time needs a positive number of seconds, not '{}'", value));
+            // Below a millisecond a frame's time vanishes in the single-precision clock and nothing moves.
+            if (!parseSeconds(value, s) || s < kMinFrameTime)
+                return refuse(fmt::format("--frame-time needs a positive number of seconds, at least {}, not '{}'",
+                                          kMinFrameTime, value));
             cl.options.frameTime = s;
         } else if (name.starts_with("-")) {
             return refuse(fmt::format("unknown option {}", args[i]));

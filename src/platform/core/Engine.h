@@ -46,6 +46,9 @@ struct AppIdentity {
     Color background{0, 0, 0, 1};      // what every frame is cleared to
 };
 
+// Where settings.db and the log live when no --data-dir is given.
+std::filesystem::path defaultDataDir(const AppIdentity& id);
+
 struct EngineOptions {
     AppIdentity identity;
     bool headless = true;

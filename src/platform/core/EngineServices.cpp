@@ -16,7 +16,6 @@
 
 namespace platform {
 
-namespace {
 std::filesystem::path defaultDataDir(const AppIdentity& id) {
     if (char* p = SDL_GetPrefPath(id.organisation.c_str(), id.name.c_str())) {
         std::filesystem::path dir(p);
@@ -25,7 +24,6 @@ std::filesystem::path defaultDataDir(const AppIdentity& id) {
     }
     return std::filesystem::temp_directory_path() / id.name;
 }
-}  // namespace
 
 Engine::Engine(EngineOptions options)
     : options_(std::move(options)), application_(std::make_unique<ApplicationState>()) {
