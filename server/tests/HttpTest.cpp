@@ -153,6 +153,9 @@ TEST(HttpLimits, SlowSendersAreCutAtTheDeadlineAndHealthyClientsGoOn) {
     EXPECT_LT(seconds, 3.0);
     ::close(headers);
     ::close(body);
+    // The watchdog logs once it has cut its round of connections, a moment after they see it.
+    for (int i = 0; i < 100 && log.count("no complete request within 1 s") == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_GE(log.count("no complete request within 1 s"), 1) << log.text();
     EXPECT_EQ(firstTries(*store, 0), 0);
     int fd = raw::connectTo(svc.port());
