@@ -83,6 +83,45 @@ TEST_F(Sprites, BadFilesGiveInvalidSpritesThatDrawNothing) {
     EXPECT_EQ(shoot(*display).countNot(kBg, 0, 0, 1080, 1920), 0);
 }
 
+// The pixels are a passing stage: an SVG is rasterised when first drawn, and once a sprite is a
+// texture its copy in memory goes, read again from the file by any other display.
+TEST_F(Sprites, PixelsAreMadeWhenDrawnAndDroppedOnceTheyAreATexture) {
+    {
+        std::ofstream f(dir / "lazy.svg");
+        f << R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10" viewBox="0 0 10 10">)"
+          << R"(<rect width="10" height="10" fill="#0000ff"/></svg>)";
+    }
+    auto svg = loadSprite((dir / "lazy.svg").string(), 32, 32);
+    auto png = loadSprite(writePng("kept.png"));
+    ASSERT_TRUE(svg->valid());
+    EXPECT_FALSE(svg->pixels);
+    EXPECT_TRUE(png->pixels);  // its size is in the file
+
+    for (int shot = 0; shot < 2; ++shot) {
+        auto display = platform::Display::create(true, TQ_DEFAULT_FONTS_DIR, kLook);
+        auto& c = display->beginFrame();
+        c.drawSprite(*svg, {0, 0, 32, 32}, Color{1, 1, 1, 1});
+        c.drawSprite(*png, {100, 0, 40, 20}, Color{1, 1, 1, 1});
+        EXPECT_FALSE(svg->pixels);
+        EXPECT_FALSE(png->pixels);
+        Png p = shoot(*display);
+        EXPECT_EQ(p.at(16, 16), 0x0000FFFFu) << "display " << shot;
+        EXPECT_EQ(p.at(105, 5), 0xFFFFFFFFu) << "display " << shot;
+    }
+}
+
+// A file that stops being readable after it was loaded is logged when drawn, and draws nothing.
+TEST_F(Sprites, AnSvgDamagedBeforeItsFirstDrawDrawsNothing) {
+    std::ofstream(dir / "later.svg") << R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">)";
+    auto s = loadSprite((dir / "later.svg").string(), 32, 32);
+    ASSERT_TRUE(s->valid());
+    std::filesystem::remove(dir / "later.svg");
+    auto display = platform::Display::create(true, TQ_DEFAULT_FONTS_DIR, kLook);
+    display->beginFrame().drawSprite(*s, {0, 0, 1080, 1920}, Color{1, 1, 1, 1});
+    EXPECT_FALSE(s->valid());
+    EXPECT_EQ(shoot(*display).countNot(kBg, 0, 0, 1080, 1920), 0);
+}
+
 TEST_F(Sprites, ASpriteOutlivesTheDisplayThatDrewIt) {
     auto sprite = loadSprite(writePng("again.png"));
     {

@@ -24,7 +24,8 @@ namespace {
 Engine* g_current = nullptr;
 
 // Measured from outside by scripts/bench: TQ_TRACE_FIRST_FRAME prints the steady clock at the end of
-// the first frame of each scene, TQ_TRACE_FRAMES the work of every frame (the pacing wait left out).
+// the first frame of each scene and, on quitting, the frames and game seconds run; TQ_TRACE_FRAMES
+// the work of every frame (the pacing wait left out).
 const bool kTraceFirstFrame = std::getenv("TQ_TRACE_FIRST_FRAME") != nullptr;
 const bool kTraceFrames = std::getenv("TQ_TRACE_FRAMES") != nullptr;
 std::string g_tracedScene;
@@ -220,6 +221,8 @@ void Engine::frame(double dt) {
 
 int Engine::run() {
     while (!quit_) frame();
+    if (kTraceFirstFrame)
+        std::fprintf(stderr, "trace end %ld %.3f %.6f\n", static_cast<long>(time_.frame()), time_.now(), steadySeconds());
     applicationQuit();
     return exitStatus_;
 }
