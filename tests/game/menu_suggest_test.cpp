@@ -88,7 +88,12 @@ protected:
     // on in the next frame, whatever this machine's speed.
     void answerHeldRequest() {
         release();
-        for (int i = 0; i < 5000 && engine.http().inFlight() > 0; ++i) {
+        awaitAnswers();
+    }
+    // Frames pass in no time here, so a real answer is waited for in real time, however loaded the
+    // machine is.
+    void awaitAnswers() {
+        for (int i = 0; i < 20000 && engine.http().inFlight() > 0; ++i) {
             std::this_thread::sleep_for(1ms);
             engine.http().poll();
         }
@@ -247,6 +252,7 @@ TEST_F(MenuSuggest, AFailedRequestSaysSoAndGivesTheFormBackToSendAgain) {
         menu()->ClickSendSuggestionButton();
         EXPECT_TRUE(isSent());
         EXPECT_EQ(menu()->SuggestResultTitle->localizationKey(), "Suggest.SendingTitle");
+        awaitAnswers();
         ASSERT_GE(framesUntil([&] { return menu()->SuggestResultTitle->localizationKey() == "Suggest.FailedTitle"; },
                               60 * 20),
                   0);
@@ -262,6 +268,7 @@ TEST_F(MenuSuggest, AFailedRequestSaysSoAndGivesTheFormBackToSendAgain) {
     // Sent again to a working address: thanked, and the form closes as usual.
     menu()->LINK_SUGGEST_TITLE = "http://127.0.0.1:" + std::to_string(port) + "/suggest";
     menu()->ClickSendSuggestionButton();
+    awaitAnswers();
     ASSERT_GE(framesUntil([&] { return state() == State::Main; }, 60 * 20), 0);
     EXPECT_EQ(menu()->SuggestResultTitle->localizationKey(), "Suggest.ThanksTitle");
     EXPECT_EQ(count(), 1u);
