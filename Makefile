@@ -4,7 +4,7 @@ BUILD  ?= build
 JOBS   ?= $(shell nproc)
 ARGS   ?=
 
-.PHONY: deps configure build run test asan bench soak screenshots fuzz clean
+.PHONY: deps configure build run test asan bench soak screenshots fuzz serve clean
 
 deps:
 	@bash scripts/install-deps
@@ -29,6 +29,13 @@ asan: deps
 bench: build
 	bash scripts/bench
 
+# The statistics service on 127.0.0.1:8080 with its SQLite file in out/; the game uses it with
+# make run ARGS="--config assets/config/local.json".
+serve: build
+	@mkdir -p out
+	./$(BUILD)/server/titlequiz-stats serve --listen 127.0.0.1 --port 8080 --store sqlite:out/titlequiz-stats.db \
+	  --catalogue assets/content/titles.json
+
 # Hours of game time on the release build, then on the sanitizer build (minutes of wall time).
 soak: build
 	JOBS=$(JOBS) bash tests/stress/soak_full.sh
@@ -43,4 +50,24 @@ fuzz: deps
 	bash scripts/fuzz
 
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-web out/web
+
+# The game for a phone's browser: out/web/ is the whole site (docs/web.md).
+WEB_BUILD ?= build-web
+# Debian's emscripten finds acorn only through NODE_PATH.
+web: export NODE_PATH := /usr/share/nodejs
+.PHONY: web run-web test-web
+web:
+	@bash scripts/install-deps web
+	@JOBS=$(JOBS) bash scripts/build-web-deps $(WEB_BUILD)
+	@[ -f $(WEB_BUILD)/game/build.ninja ] || emcmake cmake -S web -B $(WEB_BUILD)/game -G Ninja \
+	  -DCMAKE_BUILD_TYPE=Release -DTQ_DEPS=$(CURDIR)/$(WEB_BUILD)/deps >/dev/null
+	@cmake --build $(WEB_BUILD)/game -j $(JOBS)
+	@python3 scripts/make-web-site $(WEB_BUILD)/game out/web
+
+run-web: web
+	@echo "Title Quiz on http://127.0.0.1:8000/ (Ctrl-C stops)"
+	@cd out/web && python3 -m http.server 8000 --bind 127.0.0.1
+
+test-web: web
+	bash tests/web/run

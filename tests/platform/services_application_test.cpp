@@ -60,11 +60,12 @@ TEST(ApplicationServices, HeadlessOpenIsRecordedAndQuitGoesToTheHook) {
     auto opts = platform::EngineOptions::logicOnly();
     opts.dataDir = data.path();
     opts.assetsDir = "/tmp/assets";
+    opts.identity.version = "9.8.7";
     platform::Engine engine(opts);
     EXPECT_TRUE(Application::isHeadless());
     EXPECT_EQ(Application::dataDir(), data.path());
     EXPECT_EQ(Application::assetsDir(), "/tmp/assets");
-    EXPECT_FALSE(Application::version().empty());
+    EXPECT_EQ(Application::version(), "9.8.7") << "the game's own, handed in";
 
     Application::clearOpenedURLs();
     Application::openURL("https://example.invalid/store");
@@ -79,7 +80,9 @@ TEST(ApplicationServices, HeadlessOpenIsRecordedAndQuitGoesToTheHook) {
 }
 
 TEST(Random, RangesIncludeBothEndsAndSeedsRepeat) {
-    platform::Random::seed(42);
+    auto opts = platform::EngineOptions::logicOnly();
+    opts.seed = 42;
+    platform::Engine engine(opts);
     std::map<int, int> hits;
     for (int i = 0; i < 2000; ++i) ++hits[platform::Random::range(0, 3)];
     EXPECT_EQ(hits.size(), 4u);

@@ -28,7 +28,6 @@ Engine* g_current = nullptr;
 // the work of every frame (the pacing wait left out).
 const bool kTraceFirstFrame = std::getenv("TQ_TRACE_FIRST_FRAME") != nullptr;
 const bool kTraceFrames = std::getenv("TQ_TRACE_FRAMES") != nullptr;
-std::string g_tracedScene;
 double steadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -213,14 +212,14 @@ void Engine::frame(double dt) {
     if (kTraceFrames)
         std::fprintf(stderr, "trace frame %ld %.3f ms %s\n", static_cast<long>(time_.frame()),
                      (steadySeconds() - workStart) * 1000.0, scenes_.activeScene()->name().c_str());
-    if (kTraceFirstFrame && scenes_.activeScene()->name() != g_tracedScene) {
-        g_tracedScene = scenes_.activeScene()->name();
-        std::fprintf(stderr, "trace first-frame %s %.6f\n", g_tracedScene.c_str(), steadySeconds());
+    if (kTraceFirstFrame && scenes_.activeScene()->name() != tracedScene_) {
+        tracedScene_ = scenes_.activeScene()->name();
+        std::fprintf(stderr, "trace first-frame %s %.6f\n", tracedScene_.c_str(), steadySeconds());
     }
 }
 
-int Engine::run() {
-    while (!quit_) frame();
+// What every backend's loop does once the game has quit.
+int Engine::finishRun() {
     if (kTraceFirstFrame)
         std::fprintf(stderr, "trace end %ld %.3f %.6f\n", static_cast<long>(time_.frame()), time_.now(), steadySeconds());
     applicationQuit();

@@ -51,13 +51,13 @@ void Engine::createServices() {
     std::filesystem::create_directories(options_.dataDir, ec);
 
     log::init(options_.dataDir, options_.quietLog, options_.identity.logFile);
-    timers_ = options_.makeTimers ? options_.makeTimers() : makeThreadTimerService();
-    if (!timers_) timers_ = makeThreadTimerService();
+    timers_ = options_.makeTimers ? options_.makeTimers() : makeTimerService();
+    if (!timers_) timers_ = makeTimerService();
     application_->headless = options_.headless;
     application_->dataDir = options_.dataDir;
     application_->assetsDir = options_.assetsDir;
     application_->configFile = options_.configFile;
-    Random::seed(options_.seed);
+    Random::seed(options_.seed);  // the engine is current already: this seeds random_
 
     if (!options_.headless) {
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_AUDIO) == 0) {
@@ -70,11 +70,10 @@ void Engine::createServices() {
     }
 
     settings_ = options_.memoryStore ? makeMemorySettingsStore() : openSqliteSettingsStore(options_.dataDir);
-    http_ = makeCurlHttpClient({}, options_.identity.userAgent);
+    http_ = makeHttpClient({}, options_.identity.userAgent);
     localization_ = std::make_unique<Localization>(options_.assetsDir / "localization");
-    Localization::setCurrent(localization_.get());
-    audio_ = options_.headless ? makeSilentAudioDevice() : makeMixerAudioDevice();
-    AudioDevice::setCurrent(audio_.get());
+    if (options_.makeAudio) audio_ = options_.makeAudio();
+    if (!audio_) audio_ = options_.headless ? makeSilentAudioDevice() : makeMixerAudioDevice();
     if (options_.withDisplay) display_ = Display::create(options_.headless, options_.fontsDir,
                                    {options_.identity.windowTitle, options_.identity.background});
 }
@@ -85,9 +84,7 @@ void Engine::destroyServices() {
     display_.reset();
     if (http_) http_->cancelAll();
     http_.reset();
-    AudioDevice::setCurrent(nullptr);
     audio_.reset();
-    Localization::setCurrent(nullptr);
     localization_.reset();
     if (settings_) {
         settings_->commit();
