@@ -203,3 +203,20 @@ TEST_F(SceneSettingsTest, ShippedSettingsFileReadsCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SceneSettingsAddresses, OnlyAddressesThatNameAServerAreTried) {
+    struct Case {
+        const char* address;
+        bool server;
+    };
+    for (const Case& c : {Case{"https://", false}, Case{"http://", false}, Case{"https:///stats", false},
+                          Case{"https://:8080/stats", false}, Case{"https://user@/x", false}, Case{"ftp://host/", false},
+                          Case{"https://stats.example/answer", true}, Case{"http://127.0.0.1:8080/stats", true},
+                          Case{"https://user@stats.example", true}, Case{"http://[::1]:9/x", true}}) {
+        EXPECT_EQ(game::hasServer(c.address), c.server) << c.address;
+    }
+}
+
+}  // namespace

@@ -121,6 +121,26 @@ void applyMenu(const json& m, MenuSettings& s, const std::string& source) {
 
 bool isWebAddress(const std::string& text) { return text.rfind("https://", 0) == 0 || text.rfind("http://", 0) == 0; }
 
+bool hasServer(const std::string& address) {
+    if (!isWebAddress(address)) return false;
+    std::string_view rest(address);
+    rest.remove_prefix(rest.find("://") + 3);
+    rest = rest.substr(0, rest.find_first_of("/?#"));
+    if (auto at = rest.rfind('@'); at != std::string_view::npos) rest.remove_prefix(at + 1);
+    if (!rest.empty() && rest.front() == '[') return rest.size() > 2 && rest.find(']') != std::string_view::npos;
+    rest = rest.substr(0, rest.find(':'));
+    return !rest.empty();
+}
+
+void SceneSettings::logAddressesWithoutServer() const {
+    for (const auto& [key, address] : {std::pair<const char*, const std::string&>{"LINK_STATISTICS", Gameplay.LINK_STATISTICS},
+                                       {"LINK_UPDATE", Gameplay.LINK_UPDATE}}) {
+        if (!hasServer(address))
+            platform::log::infof("Settings: {} \"{}\" names no server; the community numbers are not exchanged", key,
+                                 address);
+    }
+}
+
 bool SceneSettings::apply(const std::string& jsonText, const std::string& sourceName) {
     const json doc = json::parse(jsonText, nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) {
