@@ -129,6 +129,7 @@ TEST(ContentCatalogue, GameRefusesFatalProblemsAndKeepsWhatItHad) {
         {"not JSON", "{\"DataName\": \"Test\", \"Titles\": ["},
         // nlohmann's second, explaining parse threw out_of_range through the loader and check-content.
         {"a number past a double", "{\"DataName\": \"Test\", \"Titles\": [1e999]}"},
+        {"a flood of brackets", std::string(1 << 20, '[')},
         {"five titles", catalogueJson(five)},
         {"an id that is not its position", catalogueJson(wrongId)},
         {"no DataName", R"({"Titles":[]})"},

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "game/content/JsonHelper.h"
 #include "game/content/Unicode.h"
 #include "platform/services/FileRead.h"
 
@@ -230,6 +231,10 @@ Catalogue Catalogue::FromText(std::string_view text) {
     auto fatal = [&](std::string field, std::string problem) {
         c.problems.push_back({ContentProblem::kCatalogue, std::move(field), std::move(problem), true});
     };
+    if (jsonNestingDepth(text, JsonHelper::kMaxNesting) > JsonHelper::kMaxNesting) {
+        fatal("file", fmt::format("is nested deeper than {} levels", JsonHelper::kMaxNesting));
+        return c;
+    }
     json doc = json::parse(text, nullptr, false);
     if (doc.is_discarded()) {
         // Parse again with exceptions only to tell the author where it broke.
