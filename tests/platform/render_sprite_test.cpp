@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/Engine.h"
 #include "platform/render/Display.h"
 #include "render_png.h"
 
@@ -19,11 +20,12 @@ protected:
     void SetUp() override { std::filesystem::create_directories(dir); }
     void TearDown() override { std::filesystem::remove_all(dir); }
 
-    // A 4 x 2 PNG: left half white, right half transparent.
-    std::string writePng(const std::string& name) {
-        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4, 2, 32, SDL_PIXELFORMAT_RGBA32);
+    // A w x h PNG (4 x 2 unless told): left half white, right half transparent.
+    std::string writePng(const std::string& name, int w = 4, int h = 2) {
+        std::filesystem::create_directories((dir / name).parent_path());
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
         SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 0, 0, 0, 0));
-        SDL_Rect left{0, 0, 2, 2};
+        SDL_Rect left{0, 0, w / 2, h};
         SDL_FillRect(s, &left, SDL_MapRGBA(s->format, 255, 255, 255, 255));
         auto file = (dir / name).string();
         IMG_SavePNG(s, file.c_str());
@@ -49,6 +51,21 @@ TEST_F(Sprites, PngIsDrawnScaledAndTinted) {
     Png p = shoot(*display);
     EXPECT_EQ(p.at(150, 200), 0xFF0000FFu);  // white tinted red
     EXPECT_EQ(p.at(450, 200), kBg);          // transparent half
+}
+
+TEST_F(Sprites, AnAssetPathIsReadFromTheRunningEnginesAssets) {
+    writePng("first/art/x.png", 4, 2);
+    writePng("second/art/x.png", 8, 8);
+    auto run = [&](const char* assets) {
+        auto opts = platform::EngineOptions::logicOnly();
+        opts.assetsDir = dir / assets;
+        opts.dataDir = dir / assets;
+        platform::Engine engine(opts);
+        return loadSprite("art/x.png");
+    };
+    const auto first = run("first");  // still held, so still cached
+    EXPECT_EQ(first->width, 4);
+    EXPECT_EQ(run("second")->width, 8) << "a later run must not see the first run's art";
 }
 
 TEST_F(Sprites, SvgIsRasterisedAtTheAskedSize) {

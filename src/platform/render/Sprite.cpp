@@ -61,15 +61,16 @@ std::shared_ptr<void> rasteriseSprite(const Sprite& sprite, int w, int h) {
 
 std::shared_ptr<Sprite> loadSprite(const std::string& assetPath, int rasterWidth, int rasterHeight) {
     // Held weakly: a scene's art goes with the scene, and the next one that asks reads it again.
-    static std::map<std::tuple<std::string, int, int>, std::weak_ptr<Sprite>> cache;
-    const auto key = std::make_tuple(assetPath, rasterWidth, rasterHeight);
+    // Known by the file itself: a later run on other assets reads its own art under the same name.
+    std::filesystem::path file(assetPath);
+    if (file.is_relative()) file = Application::assetsDir() / file;
+    static std::map<std::tuple<std::filesystem::path, int, int>, std::weak_ptr<Sprite>> cache;
+    const auto key = std::make_tuple(file, rasterWidth, rasterHeight);
     if (auto it = cache.find(key); it != cache.end())
         if (auto alive = it->second.lock()) return alive;
 
     auto sprite = std::make_shared<Sprite>();
     sprite->path = assetPath;
-    std::filesystem::path file(assetPath);
-    if (file.is_relative()) file = Application::assetsDir() / file;
     sprite->file = file.string();
     const bool svg = lowerExtension(file) == ".svg";
 
