@@ -31,8 +31,10 @@ public:
         const json* v = find(key);
         if (!v) return;
         if (!v->is_number_integer()) return refuse(key, "is not a whole number");
+        // Unsigned beyond 63 bits would read back negative: the message quotes the file instead.
+        const bool huge = v->is_number_unsigned() && v->get<std::uint64_t>() > std::uint64_t{INT64_MAX};
         const auto i = v->get<std::int64_t>();
-        if (i < lo || i > hi) return refuse(key, fmt::format("{} is outside {} to {}", i, lo, hi));
+        if (huge || i < lo || i > hi) return refuse(key, fmt::format("{} is outside {} to {}", v->dump(), lo, hi));
         out = static_cast<int>(i);
     }
     void flag(const char* key, bool& out) {
