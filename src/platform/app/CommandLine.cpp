@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <fmt/format.h>
 
 namespace platform {
@@ -51,12 +50,8 @@ std::string usageText() {
            "prints one line per problem and exits 1 when there are problems, 0 when there are\n"
            "none, 2 when the file cannot be read.\n"
            "\n"
-           "Exit status: 0 normal end, 2 bad command line, 3 a script line failed.\n";
-}
-
-std::filesystem::path defaultAssetsDir() {
-    const char* env = std::getenv("TQ_ASSETS_DIR");
-    return env && *env ? std::filesystem::path(env) : std::filesystem::path(TQ_DEFAULT_ASSETS_DIR);
+           "Exit status: 0 normal end, 1 no display (start with --headless) or a fatal error,\n"
+           "2 bad command line, 3 a script line failed.\n";
 }
 
 CommandLine parseCommandLine(const std::vector<std::string>& args) {

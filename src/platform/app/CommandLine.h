@@ -30,7 +30,4 @@ CommandLine parseCommandLine(int argc, const char* const* argv);
 
 std::string usageText();
 
-// TQ_ASSETS_DIR when set, else the assets of the build.
-std::filesystem::path defaultAssetsDir();
-
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/services/Log.h"
+#include "platform/services/ResourceDirs.h"
 
 #ifndef TQ_VERSION
 #define TQ_VERSION "0.0.0"
@@ -22,11 +23,7 @@ namespace {
 struct AppState {
     bool headless = true;
     std::filesystem::path dataDir = ".";
-#ifdef TQ_DEFAULT_ASSETS_DIR
-    std::filesystem::path assetsDir = TQ_DEFAULT_ASSETS_DIR;
-#else
-    std::filesystem::path assetsDir = ".";
-#endif
+    std::filesystem::path assetsDir = findResourceDirs(executableDir(), {}).assets;
     std::optional<std::string> languageOverride;
     std::vector<std::string> opened;
     std::function<void()> quitHook;
