@@ -2,6 +2,7 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <string_view>
 
 #include "game/SceneList.h"
 #include "game/content/ContentChecker.h"
@@ -9,11 +10,16 @@
 #include "platform/app/ScriptDriver.h"
 #include "platform/core/Engine.h"
 #include "platform/services/Log.h"
+#include "platform/services/ResourceDirs.h"
 
 namespace {
 
-int checkContent(const std::filesystem::path& requested) {
-    std::filesystem::path file = requested.empty() ? platform::defaultAssetsDir() / "content" / "titles.json" : requested;
+// The installed copy keeps its files in share/titlequiz/.
+constexpr std::string_view kInstallName = "titlequiz";
+constexpr int kNoDisplayStatus = 1;
+
+int checkContent(const std::filesystem::path& assetsDir, const std::filesystem::path& requested) {
+    std::filesystem::path file = requested.empty() ? assetsDir / "content" / "titles.json" : requested;
     std::error_code ec;
     std::ifstream probe(file, std::ios::binary);
     if (!probe || std::filesystem::is_directory(file, ec)) {
@@ -31,6 +37,9 @@ int checkContent(const std::filesystem::path& requested) {
 
 int runGame(int argc, char** argv) {
     platform::CommandLine cl = platform::parseCommandLine(argc, argv);
+    const platform::ResourceDirs dirs = platform::findResourceDirs(platform::executableDir(), kInstallName);
+    cl.options.assetsDir = dirs.assets;
+    cl.options.fontsDir = dirs.fonts;
     switch (cl.mode) {
         case platform::CommandLine::Mode::Help:
             std::cout << cl.message;
@@ -39,7 +48,7 @@ int runGame(int argc, char** argv) {
             std::cerr << "titlequiz: " << cl.message << '\n';
             return cl.exitStatus;
         case platform::CommandLine::Mode::CheckContent:
-            return checkContent(cl.contentFile);
+            return checkContent(dirs.assets, cl.contentFile);
         case platform::CommandLine::Mode::Run:
             break;
     }
@@ -56,6 +65,11 @@ int runGame(int argc, char** argv) {
     }
 
     platform::Engine engine(cl.options);
+    // Running unseen would look like a hang.
+    if (engine.noDisplay()) {
+        std::cerr << "titlequiz: no display: start with --headless or set DISPLAY\n";
+        return kNoDisplayStatus;
+    }
     game::registerScenes(engine.scenes());
     if (engine.scenes().sceneCount() == 0) platform::log::error("The scene list is empty; nothing to show");
     else engine.scenes().loadScene(0);

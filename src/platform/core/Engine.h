@@ -62,6 +62,8 @@ public:
     static bool exists();
 
     const EngineOptions& options() const { return options_; }
+    // A window was asked for and no display could be opened; the engine runs headless then.
+    bool noDisplay() const { return noDisplay_; }
     SceneManager& scenes() { return scenes_; }
     Time& time() { return time_; }
     Input& input() { return input_; }
@@ -127,6 +129,7 @@ private:
     std::filesystem::path pendingScreenshot_;
     std::weak_ptr<GameObject> pressedObject_;
     bool sdlInitialised_ = false;
+    bool noDisplay_ = false;
 };
 
 }  // namespace platform
