@@ -13,7 +13,8 @@ from collections import Counter
 
 TAG = re.compile(r"<#([^>]*)>(.*?)</color>")
 ANY_TAG = re.compile(r"<#[^>]*>|</color>")
-SENTENCE_END = re.compile(r"[.!?…]+[»”\"')]*(?=\s+[«“\"(]?[A-ZА-ЯЁ0-9<]|\s*$)")
+# An initial ("George R. R. Martin", "Фудзико Ф. Фудзио") ends no sentence.
+SENTENCE_END = re.compile(r"(?<![\s.][A-ZА-ЯЁ])[.!?…]+[»”\"')]*(?=\s+[«“\"(]?[A-ZА-ЯЁ0-9<]|\s*$)")
 CYRILLIC = re.compile(r"[А-Яа-яЁё]")
 KINDS = ("ANIME", "MANGA", "GAME", "WESTERN_ANIME")
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "game/SceneList.h"
+#include "game/scenes/SceneList.h"
 #include "game/content/ContentChecker.h"
 #include "platform/app/CommandLine.h"
 #include "platform/app/ScriptDriver.h"

@@ -48,7 +48,8 @@ std::vector<std::string> sixTitles() {
 std::vector<std::string> checkLines(const std::string& json) {
     TempFile f(json);
     std::ostringstream out;
-    const int count = runContentCheck(f.path.string(), out);
+    // The reader's problems only; the editorial rules have their own tests.
+    const int count = runContentCheck(f.path.string(), out, false);
     std::vector<std::string> lines;
     std::istringstream in(out.str());
     for (std::string l; std::getline(in, l);) lines.push_back(l);

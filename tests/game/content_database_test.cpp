@@ -262,6 +262,32 @@ TEST_F(ContentDatabaseTest, OtherNamesAreDistinctAndNeverTheRightOne) {
     EXPECT_GT(everyOrder.size(), 1u);  // the order is random
 }
 
+TEST_F(ContentDatabaseTest, SameKindDrawTakesOtherKindsOnlyWhenItsKindRunsShort) {
+    // Kinds by index: 0-6 anime, 7-8 manga, 9-11 games.
+    makeCatalogue(db, 12);
+    for (int i = 7; i < 12; ++i) db.Titles[static_cast<std::size_t>(i)].title_type = i < 9 ? TITLE_TYPE::MANGA : TITLE_TYPE::GAME;
+    auto kindOf = [&](const std::string& name) { return db.Titles[std::stoul(name.substr(1))].title_type; };
+    std::set<std::size_t> mangaPositions;
+    for (int round = 0; round < 200; ++round) {
+        auto anime = db.RandomTitleNamesOfKindButOne(5, 2);
+        ASSERT_EQ(anime.size(), 5u);
+        for (const auto& n : anime) EXPECT_EQ(kindOf(n), TITLE_TYPE::ANIME) << n;
+        EXPECT_EQ(std::set<std::string>(anime.begin(), anime.end()).size(), 5u);
+        EXPECT_EQ(std::count(anime.begin(), anime.end(), "T2"), 0);
+
+        // One other manga only: it is always drawn, the rest come from other kinds, all distinct.
+        auto manga = db.RandomTitleNamesOfKindButOne(5, 8);
+        ASSERT_EQ(manga.size(), 5u);
+        EXPECT_EQ(std::set<std::string>(manga.begin(), manga.end()).size(), 5u);
+        EXPECT_EQ(std::count(manga.begin(), manga.end(), "T8"), 0);
+        const auto at = std::find(manga.begin(), manga.end(), "T7");
+        ASSERT_NE(at, manga.end());
+        mangaPositions.insert(static_cast<std::size_t>(at - manga.begin()));
+    }
+    EXPECT_GT(mangaPositions.size(), 1u) << "the one name of the kind must not sit on a fixed label";
+    EXPECT_EQ(db.RandomTitleNamesOfKindButOne(20, 0).size(), 11u);
+}
+
 TEST_F(ContentDatabaseTest, TooSmallCatalogueEndsTheDrawInsteadOfLooping) {
     struct Case {
         int titles, asked, notThisOne;

@@ -8,11 +8,20 @@
 #include <vector>
 
 #include "platform/core/Engine.h"
+#include "platform/services/Timers.h"
 
 namespace fxtest {
 
 struct EngineFixture : ::testing::Test {
-    platform::Engine engine{platform::EngineOptions::logicOnly()};
+    // Timers wait by this clock: a test moves it instead of sleeping.
+    std::shared_ptr<platform::ManualTimerClock> timerClock = std::make_shared<platform::ManualTimerClock>();
+    platform::Engine engine{options(timerClock)};
+
+    static platform::EngineOptions options(std::shared_ptr<platform::ManualTimerClock> clock) {
+        auto o = platform::EngineOptions::logicOnly();
+        o.makeTimers = [clock] { return platform::makeThreadTimerService(clock); };
+        return o;
+    }
     std::vector<std::function<void(platform::Input&)>> script;  // one entry per coming frame
 
     void SetUp() override {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "effects_fixture.h"
-#include "game/SceneList.h"
+#include "game/scenes/SceneList.h"
 #include "game/effects/MenuGirlAnimator.h"
 #include "game/effects/SoundController.h"
 #include "platform/core/Engine.h"

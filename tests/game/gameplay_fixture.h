@@ -23,6 +23,7 @@
 #include "platform/core/Engine.h"
 #include "platform/services/Log.h"
 #include "platform/services/SettingsStore.h"
+#include "platform/services/Timers.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -40,7 +41,9 @@ protected:
     std::unique_ptr<platform::Engine> engine;
     game::Database db;
     game::SceneSettings settings;
+    std::string catalogueFile = TQ_TEST_DATA_DIR "/gameplay_titles.json";
     std::shared_ptr<game::ads::SimulatedAdsSdk> sdk;
+    std::shared_ptr<platform::ManualTimerClock> timerClock;
     std::mutex logMutex;
     std::vector<std::string> logs;
     int menuLoads = 0;
@@ -52,6 +55,8 @@ protected:
     void start(Prefs prefs = {}) {
         platform::EngineOptions opts = platform::EngineOptions::logicOnly();
         opts.seed = 7;
+        timerClock = std::make_shared<platform::ManualTimerClock>();
+        opts.makeTimers = [clock = timerClock] { return platform::makeThreadTimerService(clock); };
         engine = std::make_unique<platform::Engine>(opts);
         platform::log::setObserver([this](platform::log::Level, std::string_view line) {
             std::lock_guard lock(logMutex);
@@ -60,7 +65,7 @@ protected:
         game::SceneSettings::setCurrent(&settings);
         sdk = std::make_shared<game::ads::SimulatedAdsSdk>(settings.Gameplay.Ads);
         game::ads::AdsSdk::setCurrent(sdk);
-        ASSERT_TRUE(db.LoadCatalogue(TQ_TEST_DATA_DIR "/gameplay_titles.json").empty());
+        ASSERT_TRUE(db.LoadCatalogue(catalogueFile).empty());
         game::GameplayDatabase::set(&db);
         auto& store = engine->settings();
         store.setString("PREFERENCES_STATUS", "READY");
@@ -74,6 +79,9 @@ protected:
             game::GameplaySceneBuilder::build(s);
         });
         engine->onCommandStep = [this](platform::Engine& e) {
+            // The timers (the ad network's notifications) keep game time: what is due has run.
+            timerClock->advance(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                std::chrono::duration<double>(e.time().dt())));
             for (auto k : pendingKeys) e.input().keyReleased(k);
             pendingKeys.clear();
         };
@@ -102,7 +110,7 @@ protected:
         }
         return done();
     }
-    // Worker-thread notifications need wall-clock time as well as frames.
+    // Web answers from a real server need wall-clock time as well as frames.
     bool untilWithThreads(const std::function<bool()>& done, int maxFrames = 400) {
         for (int i = 0; i < maxFrames; ++i) {
             if (done()) return true;

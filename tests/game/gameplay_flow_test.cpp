@@ -197,6 +197,41 @@ TEST_F(GameplayFlow, BackKeyIsIgnoredWhileAnAnswerIsShownAndClosesADialogFirst) 
     EXPECT_FALSE(c()->IS_TAP_TO_RETURN);
 }
 
+// Kinds of work of the four names on the buttons, over a dozen questions skipped one after another,
+// on the shipped catalogue, which holds enough titles of every kind.
+class GameplayWrongNames : public GameplayFixture {
+protected:
+    void SetUp() override {
+        GameplayFixture::SetUp();
+        catalogueFile = TQ_DEFAULT_ASSETS_DIR "/content/titles.json";
+    }
+    std::vector<std::set<game::TITLE_TYPE>> kindsOverQuestions() {
+        std::vector<std::set<game::TITLE_TYPE>> out;
+        start();
+        for (int question = 0; question < 12; ++question) {
+            waitQuestion();
+            std::set<game::TITLE_TYPE> kinds{c()->CurrentTitle->title_type};
+            for (int i = 0; i < 4; ++i)
+                for (const auto& t : db.Titles)
+                    if (t.NAME() == answerText(i)) kinds.insert(t.title_type);
+            out.push_back(kinds);
+            pressKey(platform::Key::Space);
+        }
+        return out;
+    }
+};
+
+TEST_F(GameplayWrongNames, SceneSettingDrawsThemFromTheRightTitlesKind) {
+    settings.Gameplay.WrongNamesOfSameKind = true;
+    for (const auto& kinds : kindsOverQuestions()) EXPECT_EQ(kinds.size(), 1u);
+}
+
+TEST_F(GameplayWrongNames, ByDefaultTheyComeFromTheWholeCatalogue) {
+    std::size_t most = 0;
+    for (const auto& kinds : kindsOverQuestions()) most = std::max(most, kinds.size());
+    EXPECT_GT(most, 1u);
+}
+
 TEST_F(GameplayFlow, SpaceSkipsTheQuestionWithoutRecordingIt) {
     start();
     waitQuestion();

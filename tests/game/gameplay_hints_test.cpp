@@ -93,7 +93,7 @@ TEST_F(GameplayHints, BackKeyClosesTheDialogWithoutSpending) {
 TEST_F(GameplayHints, EmptyStockOffersAVideoWhoseRewardAddsOneHintShownOnTheButton) {
     start();
     waitQuestion();
-    ASSERT_TRUE(untilWithThreads([this] { return c()->rewardBasedVideo && c()->rewardBasedVideo->CanShowAd(); }));
+    ASSERT_TRUE(until([this] { return c()->rewardBasedVideo && c()->rewardBasedVideo->CanShowAd(); }));
     db.HintFiftyFiftyCount = 0;
     auto* g = c();
     g->HintShowConfirmation(0);
@@ -107,34 +107,34 @@ TEST_F(GameplayHints, EmptyStockOffersAVideoWhoseRewardAddsOneHintShownOnTheButt
     ASSERT_NE(overlay, nullptr) << "the video is a full-screen overlay";
     frames(2);
     EXPECT_EQ(overlay->find("Countdown")->getComponent<platform::Label>()->text(), "1");
-    ASSERT_TRUE(untilWithThreads([this] { return db.HintFiftyFiftyCount == 1; }));
+    ASSERT_TRUE(until([this] { return db.HintFiftyFiftyCount == 1; }));
     EXPECT_EQ(engine->settings().getInt(db.DataName + "HintFiftyFiftyCount", -1), 1);
     frames(1);
     EXPECT_EQ(hintCounter(0), "1");
     EXPECT_TRUE(logged("Rewarded ad rewarded the user. Type: Hint, amount: 1."));
     EXPECT_TRUE(logged("Vid was shown for: 0"));
-    ASSERT_TRUE(untilWithThreads([this] { return logged("Rewarded Ad full screen content closed."); }));
+    ASSERT_TRUE(until([this] { return logged("Rewarded Ad full screen content closed."); }));
     EXPECT_TRUE(logged("Rewarded ad paid 10000 USD."));
     // The paid notification of the same video grants nothing more.
     frames(10);
     EXPECT_EQ(db.HintFiftyFiftyCount, 1);
     EXPECT_EQ(loggedCount("Vid was shown for: "), 1);
     // A new ad is on its way for the next offer.
-    ASSERT_TRUE(untilWithThreads([this] { return c()->rewardBasedVideo && c()->rewardBasedVideo->CanShowAd(); }));
+    ASSERT_TRUE(until([this] { return c()->rewardBasedVideo && c()->rewardBasedVideo->CanShowAd(); }));
 }
 
 TEST_F(GameplayHints, VideoClosedBeforeItsEndGrantsNothing) {
     settings.Gameplay.Ads.VideoSeconds = 30;
     start();
     waitQuestion();
-    ASSERT_TRUE(untilWithThreads([this] { return c()->rewardBasedVideo != nullptr; }));
+    ASSERT_TRUE(until([this] { return c()->rewardBasedVideo != nullptr; }));
     db.HintInformationCount = 0;
     c()->HintShowConfirmation(2);
     c()->ShowRewarvedVid();
     auto* overlay = engine->scenes().findObject("AdVideoOverlay");
     ASSERT_NE(overlay, nullptr);
     overlay->find("Close")->getComponent<platform::Button>()->click();
-    ASSERT_TRUE(untilWithThreads([this] { return logged("Rewarded Ad full screen content closed."); }));
+    ASSERT_TRUE(until([this] { return logged("Rewarded Ad full screen content closed."); }));
     frames(5);
     EXPECT_EQ(db.HintInformationCount, 0);
     EXPECT_FALSE(logged("Vid was shown for: "));
@@ -151,13 +151,13 @@ TEST_F(GameplayHints, AdFailuresAreLoggedAndGrantNothing) {
         settings.Gameplay.Ads.FailShow = k.failShow;
         start();
         waitQuestion();
-        ASSERT_TRUE(untilWithThreads([&] { return logged(k.failLoad ? k.line : "Rewarded ad loaded with response : "); }));
+        ASSERT_TRUE(until([&] { return logged(k.failLoad ? k.line : "Rewarded ad loaded with response : "); }));
         db.HintFiftyFiftyCount = 0;
         c()->HintShowConfirmation(0);
         c()->ShowRewarvedVid();
         EXPECT_FALSE(c()->IS_ASK_FOR_HINT_CONFIRMATION);
         if (k.failShow) {
-            ASSERT_TRUE(untilWithThreads([&] { return logged(k.line); }));
+            ASSERT_TRUE(until([&] { return logged(k.line); }));
         }
         frames(20);
         EXPECT_EQ(db.HintFiftyFiftyCount, 0);

@@ -134,6 +134,9 @@ TEST_F(SceneSettingsTest, DefaultsAreThoseOfTheGame) {
     EXPECT_FLOAT_EQ(s.Gameplay.HINT_APPER_DELAY, 0.2f);
     EXPECT_EQ(s.Gameplay.LINK_STATISTICS, "https://");
     EXPECT_EQ(s.Gameplay.LINK_UPDATE, "https://");
+    EXPECT_FALSE(s.Gameplay.WrongNamesOfSameKind);
+    EXPECT_TRUE(s.apply(R"({"Gameplay":{"WrongNamesOfSameKind":true}})", "test"));
+    EXPECT_TRUE(s.Gameplay.WrongNamesOfSameKind);
 }
 
 TEST_F(SceneSettingsTest, ValuesOutOfRangeAreRefusedWithALogLineAndTheDefaultKept) {
@@ -171,13 +174,14 @@ TEST_F(SceneSettingsTest, OverrideFileChangesOnlyWhatItNames) {
     const auto dir = std::filesystem::temp_directory_path() / "tq_gameplay_settings";
     std::filesystem::create_directories(dir / "config");
     std::ofstream(dir / "config" / "settings.json")
-        << R"({"Gameplay":{"StreakNeeded":4,"LINK_UPDATE":"https://stats.example/update"},"Menu":{"A":1}})";
+        << R"({"Gameplay":{"StreakNeeded":4,"LINK_UPDATE":"https://stats.example/update"},)"
+           R"("Menu":{"LINK_MUSIC_BY":"https://music.example"}})";
     std::ofstream(dir / "override.json") << R"({"Gameplay":{"StreakNeeded":1,"Ads":{"FailLoad":true}}})";
     auto s = game::SceneSettings::load(dir, dir / "override.json");
     EXPECT_EQ(s.Gameplay.StreakNeeded, 1);
     EXPECT_EQ(s.Gameplay.LINK_UPDATE, "https://stats.example/update");
     EXPECT_TRUE(s.Gameplay.Ads.FailLoad);
-    EXPECT_EQ(s.Menu.value("A", 0), 1);
+    EXPECT_EQ(s.Menu.Links.LINK_MUSIC_BY, "https://music.example");
     EXPECT_TRUE(lines.empty());
 
     std::ofstream(dir / "broken.json") << "{not json";

@@ -210,9 +210,13 @@ TEST_F(JobTest, DelayedKillEndsTheJobAfterTheDelay) {
     listen(job);
     job->kill(0.05f);
     frames(2);
+    timerClock->advance(std::chrono::milliseconds(49));
     EXPECT_TRUE(job->running()) << "not before the delay";
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(completions.empty());
+    timerClock->advance(std::chrono::milliseconds(1));
     EXPECT_FALSE(job->running());
+    EXPECT_TRUE(job->wasKilled());
+    EXPECT_TRUE(completions.empty()) << "the driver notices at its next step, on the main thread";
     frames(1);
     EXPECT_EQ(completions, std::vector<bool>{true});
 }
@@ -223,7 +227,7 @@ TEST_F(JobTest, LateDelayedKillOfADroppedJobTouchesNoFreedMemory) {
         job->kill(0.02f);
     }
     frames(3);  // the job ended and its owner let go of it
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    timerClock->advance(std::chrono::milliseconds(20));
     SUCCEED();  // under the sanitizers a use after free would fail here
 }
 

@@ -3,7 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "game/menu/MenuLinks.h"
+#include "game/config/SceneSettings.h"
 
 namespace {
 
@@ -18,20 +18,23 @@ TEST(MenuLinks, TakesWebAddressesAndKeepsTheDefaultForAnythingElse) {
         {"file:///etc/passwd", "https://"},
         {"javascript:alert(1)", "https://"},
         {"; rm -rf ~", "https://"},
+        {"", "https://"},
         {42, "https://"},
         {nullptr, "https://"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value.dump());
-        game::MenuLinks links;
-        links.apply({{"LINK_SUGGEST_TITLE", c.value}, {"LINK_MUSIC_BY", "https://music.example"}});
-        EXPECT_EQ(links.LINK_SUGGEST_TITLE, c.expected);
-        EXPECT_EQ(links.LINK_MUSIC_BY, "https://music.example");  // a bad neighbour spoils nothing
-        EXPECT_EQ(links.LINK_GOOGLE_PLAY, "https://");
+        game::SceneSettings s;
+        const nlohmann::json doc = {
+            {"Menu", {{"LINK_SUGGEST_TITLE", c.value}, {"LINK_MUSIC_BY", "https://music.example"}}}};
+        EXPECT_TRUE(s.apply(doc.dump(), "test"));
+        EXPECT_EQ(s.Menu.Links.LINK_SUGGEST_TITLE, c.expected);
+        EXPECT_EQ(s.Menu.Links.LINK_MUSIC_BY, "https://music.example");  // a bad neighbour spoils nothing
+        EXPECT_EQ(s.Menu.Links.LINK_GOOGLE_PLAY, "https://");
     }
-    game::MenuLinks untouched;
-    untouched.apply(nlohmann::json::array({1, 2}));
-    EXPECT_EQ(untouched.LINK_DEVELOPED_BY, "https://");
+    game::SceneSettings untouched;
+    untouched.apply(R"({"Menu":[1,2]})", "test");
+    EXPECT_EQ(untouched.Menu.Links.LINK_DEVELOPED_BY, "https://");
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 
 #include "platform/services/Application.h"
 #include "platform/services/Log.h"
-#include "platform/services/OneShotTimer.h"
 #include "platform/services/Random.h"
 #include "services_support.h"
 
@@ -83,37 +82,6 @@ TEST(Random, RangesIncludeBothEndsAndSeedsRepeat) {
     auto a = draw();
     platform::Random::seed(7);
     EXPECT_EQ(draw(), a);
-}
-
-TEST(OneShotTimer, FiresOnceOnAnotherThreadAfterTheDelay) {
-    std::atomic<int> calls{0};
-    std::atomic<bool> otherThread{false};
-    auto main = std::this_thread::get_id();
-    auto started = std::chrono::steady_clock::now();
-    std::atomic<long long> firedAfterMs{-1};
-    platform::startOneShotTimer(50ms, [&] {
-        otherThread = std::this_thread::get_id() != main;
-        firedAfterMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
-        ++calls;
-    });
-    EXPECT_EQ(calls, 0);
-    for (int i = 0; i < 500 && calls == 0; ++i) std::this_thread::sleep_for(5ms);
-    std::this_thread::sleep_for(20ms);
-    EXPECT_EQ(calls, 1);
-    EXPECT_TRUE(otherThread);
-    EXPECT_GE(firedAfterMs, 50);
-}
-
-TEST(OneShotTimer, ThrowingCallbackIsLoggedNotFatal) {
-    tqtest::LogRecorder log;
-    std::atomic<bool> ran{false};
-    platform::startOneShotTimer(0ms, [&] {
-        ran = true;
-        throw std::runtime_error("boom");
-    });
-    for (int i = 0; i < 500 && !log.errorContains("boom"); ++i) std::this_thread::sleep_for(2ms);
-    EXPECT_TRUE(ran);
-    EXPECT_TRUE(log.errorContains("boom"));
 }
 
 TEST(Log, WritesToTheDataDirectoryAndCanMoveToAnother) {

@@ -4,6 +4,8 @@
 #include <memory>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/core/Engine.h"
 #include "platform/services/Application.h"
 #include "platform/services/Log.h"
@@ -49,13 +51,11 @@ public:
         if (nonEmpty && s.empty()) return refuse(key, "is empty");
         out = std::move(s);
     }
-    // A web address: only http and https are taken.
     void address(const char* key, std::string& out) {
         std::string s = out;
         text(key, s, true);
         if (s == out) return;
-        if (s.rfind("https://", 0) != 0 && s.rfind("http://", 0) != 0)
-            return refuse(key, "is not an http or https address");
+        if (!isWebAddress(s)) return refuse(key, "is not an http or https address");
         out = std::move(s);
     }
     void colour(const char* key, platform::Color& out) {
@@ -96,6 +96,7 @@ void applyGameplay(const json& g, GameplaySettings& s, const std::string& source
     r.address("LINK_UPDATE", s.LINK_UPDATE);
     r.text("rewardID", s.rewardID, true);
     r.text("Catalogue", s.Catalogue, true);
+    r.flag("WrongNamesOfSameKind", s.WrongNamesOfSameKind);
     if (auto it = g.find("Ads"); it != g.end()) {
         if (!it->is_object()) {
             platform::log::errorf("Settings: {}: Gameplay.Ads is not an object; ignored", source);
@@ -109,10 +110,21 @@ void applyGameplay(const json& g, GameplaySettings& s, const std::string& source
     }
 }
 
+void applyMenu(const json& m, MenuSettings& s, const std::string& source) {
+    Reader r(m, source + ": Menu");
+    r.address("LINK_GOOGLE_PLAY", s.Links.LINK_GOOGLE_PLAY);
+    r.address("LINK_ANIMATION_BY", s.Links.LINK_ANIMATION_BY);
+    r.address("LINK_MUSIC_BY", s.Links.LINK_MUSIC_BY);
+    r.address("LINK_DEVELOPED_BY", s.Links.LINK_DEVELOPED_BY);
+    r.address("LINK_SUGGEST_TITLE", s.Links.LINK_SUGGEST_TITLE);
+}
+
 const SceneSettings* g_override = nullptr;
 std::unique_ptr<SceneSettings> g_loaded;
 
 }  // namespace
+
+bool isWebAddress(const std::string& text) { return text.rfind("https://", 0) == 0 || text.rfind("http://", 0) == 0; }
 
 bool SceneSettings::apply(const std::string& jsonText, const std::string& sourceName) {
     const json doc = json::parse(jsonText, nullptr, false);
@@ -125,7 +137,7 @@ bool SceneSettings::apply(const std::string& jsonText, const std::string& source
         else platform::log::errorf("Settings: {}: Gameplay is not an object; ignored", sourceName);
     }
     if (auto it = doc.find("Menu"); it != doc.end()) {
-        if (it->is_object()) Menu.merge_patch(*it);
+        if (it->is_object()) applyMenu(*it, Menu, sourceName);
         else platform::log::errorf("Settings: {}: Menu is not an object; ignored", sourceName);
     }
     return true;

@@ -5,8 +5,6 @@
 #include <filesystem>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/core/Math.h"
 
 namespace game {
@@ -30,14 +28,31 @@ struct GameplaySettings {
     std::string rewardID = "sim-rewarded-0000000000";
     // Relative to the assets directory unless absolute.
     std::string Catalogue = "content/titles.json";
+    // Content authors' switch: the wrong names come from the right title's kind of work.
+    bool WrongNamesOfSameKind = false;
     AdSimulationSettings Ads;
 };
+
+// The menu's five addresses; `MenuController` holds them as fields of its own.
+struct MenuLinks {
+    std::string LINK_GOOGLE_PLAY = "https://";
+    std::string LINK_ANIMATION_BY = "https://";
+    std::string LINK_MUSIC_BY = "https://";
+    std::string LINK_DEVELOPED_BY = "https://";
+    std::string LINK_SUGGEST_TITLE = "https://";
+};
+
+struct MenuSettings {
+    MenuLinks Links;
+};
+
+// Only web addresses: the value goes to the system's opener, which would run anything else.
+bool isWebAddress(const std::string& text);
 
 class SceneSettings {
 public:
     GameplaySettings Gameplay;
-    // The "Menu" object as it stands, for the menu scene to read its own way.
-    nlohmann::json Menu = nlohmann::json::object();
+    MenuSettings Menu;
 
     // Applies one settings document on top of the values held; a bad value is logged and the
     // value held stays. Returns false when the text is not a JSON object.

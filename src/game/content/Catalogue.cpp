@@ -103,6 +103,22 @@ struct TitleReader {
     }
 };
 
+std::vector<std::string> readAliases(const json& entry, int position, std::vector<ContentProblem>& problems) {
+    std::vector<std::string> out;
+    if (!entry.is_object()) return out;
+    auto it = entry.find("aliases");
+    if (it == entry.end() || it->is_null()) return out;
+    if (!it->is_array()) {
+        problems.push_back({position, "aliases", "is not a list of texts", false});
+        return out;
+    }
+    for (const auto& a : *it) {
+        if (a.is_string() && !trimWhiteSpace(a.get<std::string>()).empty()) out.push_back(a.get<std::string>());
+        else problems.push_back({position, "aliases", fmt::format("{} is not a text", a.dump()), false});
+    }
+    return out;
+}
+
 Title readTitle(const json& entry, int position, std::vector<ContentProblem>& problems) {
     Title t;
     t.id = position;
@@ -242,8 +258,10 @@ Catalogue Catalogue::FromText(std::string_view text) {
         fatal("Titles", "missing or not a list");
         return c;
     }
-    for (std::size_t i = 0; i < titles->size(); ++i)
+    for (std::size_t i = 0; i < titles->size(); ++i) {
         c.Titles.push_back(readTitle((*titles)[i], static_cast<int>(i), c.problems));
+        c.Aliases.push_back(readAliases((*titles)[i], static_cast<int>(i), c.problems));
+    }
     if (c.Titles.size() < kMinimumTitles)
         fatal("Titles", fmt::format("holds {} titles, but a question needs at least {}", c.Titles.size(), kMinimumTitles));
     return c;

@@ -20,6 +20,9 @@ public:
 
     std::string DataName;
     std::vector<Title> Titles;
+    // Per title: other names, translations and names of characters, which the texts must not use
+    // ("aliases", a list of texts; optional). Only the content check reads them.
+    std::vector<std::vector<std::string>> Aliases;
     std::vector<ContentProblem> problems;
 
     static Catalogue FromFile(const std::filesystem::path& path);

@@ -2,15 +2,25 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "game/content/Catalogue.h"
+#include "game/content/EditorialRules.h"
 
 namespace game {
 
-int runContentCheck(const std::string& path, std::ostream& out) {
+int runContentCheck(const std::string& path, std::ostream& out, bool editorial) {
     const auto catalogue = Catalogue::FromFile(path);
-    for (const auto& p : catalogue.problems) out << p.line() << '\n';
+    auto problems = catalogue.problems;
+    if (editorial && !catalogue.hasFatalProblem()) {
+        auto more = editorialProblems(catalogue);
+        problems.insert(problems.end(), more.begin(), more.end());
+        std::stable_sort(problems.begin(), problems.end(),
+                         [](const ContentProblem& a, const ContentProblem& b) { return a.title < b.title; });
+    }
+    for (const auto& p : problems) out << p.line() << '\n';
     out.flush();
-    return static_cast<int>(catalogue.problems.size());
+    return static_cast<int>(problems.size());
 }
 
 std::string fatalContentMessage(const std::filesystem::path& path, const std::vector<ContentProblem>& fatal) {

@@ -119,6 +119,39 @@ std::vector<std::string> Database::RandomTitleNamesButOne(int numberOfNames, int
     return names;
 }
 
+std::vector<std::string> Database::RandomTitleNamesOfKindButOne(int numberOfNames, int notThisOne) {
+    const int count = static_cast<int>(Titles.size());
+    if (notThisOne < 0 || notThisOne >= count) return RandomTitleNamesButOne(numberOfNames, notThisOne);
+    const TITLE_TYPE kind = Titles[static_cast<std::size_t>(notThisOne)].title_type;
+    std::vector<int> sameKind, otherKinds;
+    for (int k = 0; k < count; ++k)
+        if (k != notThisOne) (Titles[static_cast<std::size_t>(k)].title_type == kind ? sameKind : otherKinds).push_back(k);
+    if (numberOfNames > count - 1) {
+        platform::log::errorf("RandomTitleNamesOfKindButOne: {} names asked, but the catalogue has only {} other titles",
+                              numberOfNames, count - 1);
+        numberOfNames = count - 1;
+    }
+    std::vector<int> picked;
+    auto dealFrom = [&](std::vector<int>& pool) {
+        while (static_cast<int>(picked.size()) < numberOfNames && !pool.empty()) {
+            const int pick = platform::Random::range(0, static_cast<int>(pool.size()) - 1);
+            picked.push_back(pool[static_cast<std::size_t>(pick)]);
+            pool.erase(pool.begin() + pick);
+        }
+    };
+    dealFrom(sameKind);
+    const std::size_t ofKind = picked.size();
+    dealFrom(otherKinds);
+    // Names of other kinds, when needed, must not always land on the last labels.
+    if (picked.size() > ofKind)
+        for (std::size_t i = picked.size() - 1; i > 0; --i)
+            std::swap(picked[i], picked[static_cast<std::size_t>(platform::Random::range(0, static_cast<int>(i)))]);
+    std::vector<std::string> names;
+    names.reserve(picked.size());
+    for (int k : picked) names.push_back(Titles[static_cast<std::size_t>(k)].NAME());
+    return names;
+}
+
 void Database::ProcessTheAnswer(int personIndex, bool isGuessed) {
     if (personIndex < 0 || static_cast<std::size_t>(personIndex) >= Titles.size()) {
         platform::log::errorf("ProcessTheAnswer: title {} is not in the catalogue of {}; ignored", personIndex,

@@ -44,6 +44,9 @@ public:
     // nullptr when no title is left to ask.
     Title* RandomTitle();
     std::vector<std::string> RandomTitleNamesButOne(int numberOfNames, int notThisOne);
+    // The same, drawn from the titles of notThisOne's kind of work, so that the kind shown above
+    // the card does not single out the right name; other kinds fill in only when that kind runs short.
+    std::vector<std::string> RandomTitleNamesOfKindButOne(int numberOfNames, int notThisOne);
     void ProcessTheAnswer(int personIndex, bool isGuessed);
     void AddSomeHints();
     void ResetAnswers();

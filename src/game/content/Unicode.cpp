@@ -1,8 +1,11 @@
 #include "game/content/Unicode.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include <utf8proc.h>
+
+#include "platform/text/Utf8.h"
 
 namespace game {
 
@@ -17,18 +20,10 @@ struct Decoded {
 std::vector<Decoded> decodeWithOffsets(std::string_view text) {
     std::vector<Decoded> out;
     out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        utf8proc_int32_t cp = 0;
-        auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + i),
-                                  static_cast<utf8proc_ssize_t>(text.size() - i), &cp);
-        if (n <= 0) {
-            out.push_back({0xFFFD, i, 1});
-            ++i;
-        } else {
-            out.push_back({static_cast<char32_t>(cp), i, static_cast<std::size_t>(n)});
-            i += static_cast<std::size_t>(n);
-        }
+    for (std::size_t i = 0; i < text.size();) {
+        const auto step = platform::decodeUtf8At(text, i);
+        out.push_back({step.codePoint, i, step.length});
+        i += step.length;
     }
     return out;
 }
@@ -62,24 +57,6 @@ bool isPunctuation(char32_t cp) {
         default:
             return false;
     }
-}
-
-std::vector<char32_t> decodeUtf8(std::string_view text) {
-    std::vector<char32_t> out;
-    for (const auto& d : decodeWithOffsets(text)) out.push_back(d.cp);
-    return out;
-}
-
-bool isValidUtf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        utf8proc_int32_t cp = 0;
-        auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + i),
-                                  static_cast<utf8proc_ssize_t>(text.size() - i), &cp);
-        if (n <= 0) return false;
-        i += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 std::string trimWhiteSpace(std::string_view text) {

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace game {
 
@@ -12,10 +11,6 @@ namespace game {
 bool isWhiteSpace(char32_t cp);
 // General categories Pc, Pd, Ps, Pe, Pi, Pf, Po.
 bool isPunctuation(char32_t cp);
-
-// Decodes UTF-8; a byte that starts no valid sequence becomes U+FFFD, so nothing is skipped silently.
-std::vector<char32_t> decodeUtf8(std::string_view text);
-bool isValidUtf8(std::string_view text);
 
 // Leading and trailing White_Space removed.
 std::string trimWhiteSpace(std::string_view text);

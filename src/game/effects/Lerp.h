@@ -21,8 +21,7 @@ platform::Routine interpolate(float& elapsed, float duration, Apply apply) {
     while (elapsed < duration) {
         elapsed = std::min(elapsed + platform::Time::deltaTime(), duration);
         const float t = elapsed / duration;
-        const float s = t * t * t * (t * (6.0f * t - 15.0f) + 10.0f);
-        apply(platform::smoothStep5(t), s);
+        apply(platform::smoothStep5(t), platform::smoothStep5Raw(t));
         co_yield platform::waitEndOfFrame();
     }
 }

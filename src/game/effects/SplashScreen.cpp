@@ -6,15 +6,15 @@
 namespace game {
 
 void SplashScreen::update() {
-    if (done) {
-        if (!requested && platform::Engine::exists()) {
-            requested = true;
+    if (done_) {
+        if (!requested_ && platform::Engine::exists()) {
+            requested_ = true;
             platform::Engine::current().scenes().loadSceneAsync(1);
         }
         return;
     }
-    timer += platform::Time::deltaTime();
-    if (timer >= time) done = true;
+    timer_ += platform::Time::deltaTime();
+    if (timer_ >= time_) done_ = true;
 }
 
 }  // namespace game

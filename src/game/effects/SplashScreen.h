@@ -9,13 +9,13 @@ class SplashScreen : public platform::Component {
 public:
     void update() override;
     const char* typeName() const override { return "SplashScreen"; }
-    bool loadRequested() const { return requested; }
+    bool loadRequested() const { return requested_; }
 
 private:
-    float time = 2.0f;
-    float timer = 0;
-    bool done = false;
-    bool requested = false;
+    float time_ = 2.0f;
+    float timer_ = 0;
+    bool done_ = false;
+    bool requested_ = false;
 };
 
 }  // namespace game

@@ -43,6 +43,8 @@ class GameplayController : public platform::Component {
 public:
     Database* Data = nullptr;
     int StreakNeeded = 3;
+    // Off, the wrong names come from the whole catalogue; on, from the right title's kind of work.
+    bool WRONG_NAMES_OF_SAME_KIND = false;
     platform::Ref<TextTitleAnimator> TitleType;
     platform::Ref<TextDescriptionAnimator> Description;
     std::vector<platform::Ref<TextTitleAnimator>> AnswerButtonLabels;

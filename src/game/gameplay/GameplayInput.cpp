@@ -1,8 +1,10 @@
 // Keys every frame, the tutorial's end, and the two ways out of the screen.
+#include "game/common/TapToReturn.h"
 #include "game/effects/HintButtonAnimation.h"
 #include "game/effects/InOutAnimator.h"
 #include "game/gameplay/GameplayController.h"
 #include "game/gameplay/ads/RewardedAds.h"
+#include "game/scenes/SceneNames.h"
 #include "game/text/TextDescriptionAnimator.h"
 #include "game/text/TextTitleAnimator.h"
 #include "platform/core/Engine.h"
@@ -13,7 +15,6 @@
 namespace game {
 
 namespace {
-constexpr float kTapToReturnWindow = 3.0f;
 constexpr float kOutTransitionWait = 2.5f;
 }  // namespace
 
@@ -42,14 +43,7 @@ void GameplayController::update() {
         }
     }
 
-    if (IS_TAP_TO_RETURN) {
-        if (CurrentTapToReturnTimer >= kTapToReturnWindow) {
-            CurrentTapToReturnTimer = 0;
-            IS_TAP_TO_RETURN = false;
-        } else {
-            CurrentTapToReturnTimer += platform::Time::deltaTime();
-        }
-    }
+    tickTapToReturn(IS_TAP_TO_RETURN, CurrentTapToReturnTimer, platform::Time::deltaTime());
 }
 
 platform::Routine GameplayController::HideTutorial() {
@@ -70,8 +64,8 @@ platform::Routine GameplayController::LoadSceneHeldBack(std::string sceneName) {
     while (!load->isDone()) co_yield platform::waitFrame();
 }
 
-platform::Routine GameplayController::StartLoadingMenu() { return LoadSceneHeldBack("Menu"); }
+platform::Routine GameplayController::StartLoadingMenu() { return LoadSceneHeldBack(kMenuScene); }
 
-platform::Routine GameplayController::StartRestartingAfterDataReset() { return LoadSceneHeldBack("Gameplay"); }
+platform::Routine GameplayController::StartRestartingAfterDataReset() { return LoadSceneHeldBack(kGameplayScene); }
 
 }  // namespace game

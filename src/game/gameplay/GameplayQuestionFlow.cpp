@@ -45,6 +45,7 @@ void GameplayController::applySettings(const GameplaySettings& s) {
     LINK_STATISTICS = s.LINK_STATISTICS;
     LINK_UPDATE = s.LINK_UPDATE;
     rewardID = s.rewardID;
+    WRONG_NAMES_OF_SAME_KIND = s.WrongNamesOfSameKind;
 }
 
 void GameplayController::start() {
@@ -255,7 +256,8 @@ void GameplayController::SetAnswerButtonLabels() {
     if (!Data || !CurrentTitle) return;
     const int L = static_cast<int>(AnswerButtonLabels.size());
     if (L < 2) return;
-    auto names = Data->RandomTitleNamesButOne(L + 1, CurrentTitle->id);
+    auto names = WRONG_NAMES_OF_SAME_KIND ? Data->RandomTitleNamesOfKindButOne(L + 1, CurrentTitle->id)
+                                          : Data->RandomTitleNamesButOne(L + 1, CurrentTitle->id);
     auto placement = PlaceAnswers(CurrentTitle->NAME(), std::move(names), L,
                                   [L] { return platform::Random::range(1, L - 1); });
     rightAnswerPosition = placement.rightAnswerPosition;

@@ -5,7 +5,8 @@
 #include <cmath>
 
 #include "game/jobs/JobManager.h"
-#include "platform/services/OneShotTimer.h"
+#include "platform/core/Engine.h"
+#include "platform/services/Timers.h"
 
 namespace game {
 
@@ -65,10 +66,14 @@ std::int64_t Job::killDelayMilliseconds(float delayInSeconds) {
 
 void Job::kill(float delayInSeconds) {
     auto flags = flags_;
-    platform::startOneShotTimer(std::chrono::milliseconds(killDelayMilliseconds(delayInSeconds)), [flags] {
+    auto fire = [flags] {
         std::lock_guard<std::mutex> guard(flags->lock);
         killFlags(*flags);
-    });
+    };
+    // Without an engine no driver steps the job again: the kill may as well happen now.
+    if (!platform::Engine::exists()) return fire();
+    platform::Engine::current().timers().schedule(std::chrono::milliseconds(killDelayMilliseconds(delayInSeconds)),
+                                                  std::move(fire));
 }
 
 Job::Ptr Job::createAndAddChildJob(platform::Routine routine) {

@@ -4,9 +4,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game/common/TapToReturn.h"
 #include "game/content/PreferencesManager.h"
 #include "game/effects/MenuGirlAnimator.h"
 #include "game/effects/SoundController.h"
+#include "game/scenes/SceneNames.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Input.h"
 #include "platform/core/Time.h"
@@ -64,14 +66,7 @@ void MenuController::update() {
         ClickBackButton();
     }
     if (platform::Input::getKeyUp(platform::Key::R)) ToggleReview(true);
-    if (IS_TAP_TO_RETURN) {
-        if (CurrentTapToReturnTimer >= 3.0f) {
-            CurrentTapToReturnTimer = 0;
-            IS_TAP_TO_RETURN = false;
-        } else {
-            CurrentTapToReturnTimer += platform::Time::deltaTime();
-        }
-    }
+    tickTapToReturn(IS_TAP_TO_RETURN, CurrentTapToReturnTimer, platform::Time::deltaTime());
 }
 
 // --- buttons ---
@@ -209,7 +204,7 @@ platform::Routine MenuController::HideSuggestCoroutine() { return HideOverlayCor
 platform::Routine MenuController::HideReviewCoroutine() { return HideOverlayCoroutine(ReviewScreen); }
 
 platform::Routine MenuController::StartLoadingGameplay() {
-    gameplayLoad_ = platform::Engine::current().scenes().loadSceneAsync("Gameplay");
+    gameplayLoad_ = platform::Engine::current().scenes().loadSceneAsync(kGameplayScene);
     gameplayLoad_->allowSceneActivation = false;
     // A mascot that never gets there keeps the menu in Gameplay: the hand-over waits for it.
     while (!(MascotAnimator && MascotAnimator->IS_ALMOST_DONE)) co_yield waitEndOfFrame();

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "game/config/SceneSettings.h"
 #include "game/jobs/Job.h"
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
@@ -22,7 +23,8 @@ namespace game {
 
 class MenuGirlAnimator;
 
-class MenuController : public platform::Component {
+// The LINK_* fields come from MenuLinks, where the scene settings read them.
+class MenuController : public platform::Component, public MenuLinks {
 public:
     enum class State : int {
         Loading = 0,
@@ -51,11 +53,6 @@ public:
     platform::Ref<platform::Dropdown> SuggestionType;
     platform::Ref<platform::InputField> SuggestionTitle;
     platform::Ref<platform::InputField> SuggestionDescription;
-    std::string LINK_GOOGLE_PLAY = "https://";
-    std::string LINK_ANIMATION_BY = "https://";
-    std::string LINK_MUSIC_BY = "https://";
-    std::string LINK_DEVELOPED_BY = "https://";
-    std::string LINK_SUGGEST_TITLE = "https://";
 
     static constexpr platform::Color PLACEHOLDER_NORMAL_COLOR{0, 0, 0, 1};
     static constexpr platform::Color PLACEHOLDER_ERROR_COLOR{1, 0, 0, 1};

@@ -30,7 +30,7 @@ using platform::GameObject;
 using platform::Vec2;
 using platform::Vec3;
 
-// The game's palette (docs/art.md), shared with the menu.
+// The game's palette (docs/art.md).
 constexpr Color kBackground = Color::hex(0x1B1530FF);
 constexpr Color kCard = Color::hex(0x2D2550FF);
 constexpr Color kCardEdge = Color::hex(0x4A3F86FF);

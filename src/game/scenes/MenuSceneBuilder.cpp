@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "game/config/SceneSettings.h"
 #include "game/content/PreferencesManager.h"
 #include "game/effects/GameSounds.h"
 #include "game/effects/MenuGirlAnimator.h"
 #include "game/effects/SoundController.h"
 #include "game/menu/DropdownFadeHelper.h"
 #include "game/menu/MenuController.h"
-#include "game/menu/MenuLinks.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Scene.h"
@@ -400,7 +400,7 @@ void MenuSceneBuilder::build(Scene& scene) {
     switches[0]->onValueChanged.add([m](bool) { if (m) m->ToggleLanguage(); });
     switches[1]->onValueChanged.add([m](bool) { if (m) m->ToggleSound(); });
     switches[2]->onValueChanged.add([m](bool) { if (m) m->ToggleFreezing(); });
-    MenuLinks::current().applyTo(*menu);
+    static_cast<MenuLinks&>(*menu) = SceneSettings::current().Menu.Links;
 }
 
 }  // namespace game

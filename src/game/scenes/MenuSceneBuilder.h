@@ -9,7 +9,6 @@ namespace game {
 
 class MenuSceneBuilder {
 public:
-    static constexpr const char* kSceneName = "Menu";
     static void build(platform::Scene& scene);
 };
 

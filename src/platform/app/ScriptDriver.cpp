@@ -1,7 +1,5 @@
 #include "platform/app/ScriptDriver.h"
 
-#include <utf8proc.h>
-
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -16,6 +14,7 @@
 #include "platform/core/Engine.h"
 #include "platform/services/Http.h"
 #include "platform/services/Log.h"
+#include "platform/text/Utf8.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/ScrollView.h"
 
@@ -97,19 +96,6 @@ void noMore(std::string_view rest, const char* cmd) {
     if (!trim(rest).empty()) throw LineError{fmt::format("{} takes nothing more, found '{}'", cmd, trim(rest))};
 }
 
-bool validUtf8(std::string_view s) {
-    auto* p = reinterpret_cast<const utf8proc_uint8_t*>(s.data());
-    utf8proc_ssize_t left = static_cast<utf8proc_ssize_t>(s.size());
-    while (left > 0) {
-        utf8proc_int32_t cp = 0;
-        utf8proc_ssize_t n = utf8proc_iterate(p, left, &cp);
-        if (n <= 0) return false;
-        p += n;
-        left -= n;
-    }
-    return true;
-}
-
 bool equalsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
@@ -172,7 +158,7 @@ ScriptCommand parseLine(std::string_view word, std::string_view rest) {
         // The rest of the line, as written, after the one blank that ends the path.
         if (!rest.empty()) rest.remove_prefix(1);
         if (rest.empty()) throw LineError{"type needs a text after the path"};
-        if (!validUtf8(rest)) throw LineError{"the text is not valid UTF-8"};
+        if (!isValidUtf8(rest)) throw LineError{"the text is not valid UTF-8"};
         c.text = std::string(rest);
     } else if (word == "scroll") {
         c.op = Op::Scroll;

@@ -16,6 +16,7 @@
 #include "platform/services/Http.h"
 #include "platform/services/Log.h"
 #include "platform/services/SettingsStore.h"
+#include "platform/services/Timers.h"
 
 namespace platform {
 
@@ -188,14 +189,15 @@ void Engine::frame(double dt) {
         }
         time_.markLevelLoaded();
     }
-    // 3. input and the scripted driver
+    // 3. input: events, the scripted driver, dispatch
     input_.beginFrame();
     pumpEvents();
     if (onCommandStep) onCommandStep(*this);
     dispatchPointer();
     // 4. background completions
     if (http_) http_->poll();
-    // 5. starts and per-frame hooks
+    timers_->poll();
+    // 5. starts, then updates
     startAndUpdate();
     // 6. routines
     routines_.runUpdate(time_.now(), time_.frame());
@@ -205,6 +207,7 @@ void Engine::frame(double dt) {
     renderRequested_ = false;
     // 8. end of frame
     routines_.runEndOfFrame(time_.now(), time_.frame());
+    // 9. release
     releaseDestroyed();
     if (kTraceFrames)
         std::fprintf(stderr, "trace frame %ld %.3f ms %s\n", static_cast<long>(time_.frame()),

@@ -1,10 +1,12 @@
 // @file The engine: owns every service and runs the frame loop.
 //
-// Frame order (see docs/architecture.md):
-//   1. time advances             2. pending scene loads activate    3. input events, script commands
-//   4. pointer and text dispatch                                     5. HTTP poll
-//   6. start() of new components 7. update() of active components  8. routines whose wait is over
-//   9. layout and rendering      10. end-of-frame routines          11. destroyed objects released
+// Frame order (the same numbers in Engine.cpp and docs/architecture.md):
+//   1. time advances                 2. a pending scene load activates
+//   3. input: events, the script's command, pointer and text dispatch
+//   4. background completions: HTTP, timers served between frames
+//   5. start() of new components, then update() of active ones
+//   6. routines whose wait is over   7. layout, then drawing
+//   8. end-of-frame routines         9. objects destroyed during the frame released
 #pragma once
 
 #include <cstdint>
@@ -28,6 +30,7 @@ class AudioDevice;
 class Display;
 class Canvas;
 class Component;
+class TimerService;
 
 struct EngineOptions {
     bool headless = true;
@@ -40,6 +43,8 @@ struct EngineOptions {
     bool withDisplay = true;                // false: no renderer at all (pure logic tests)
     bool quietLog = false;
     std::filesystem::path configFile;       // --config; empty: none given
+    // The one-shot timers of the run; empty: one timer thread on the steady clock.
+    std::function<std::unique_ptr<TimerService>()> makeTimers;
 
     // No window, no drawing, an in-memory store and a quiet log: unit tests, benchmarks, tools.
     static EngineOptions logicOnly() {
@@ -73,6 +78,7 @@ public:
     Localization& localization() { return *localization_; }
     AudioDevice& audio() { return *audio_; }
     Display* display() { return display_.get(); }
+    TimerService& timers() { return *timers_; }
 
     // Runs one frame. dt < 0: the fixed step (headless) or the measured one (window).
     void frame(double dt = -1);
@@ -119,6 +125,7 @@ private:
     std::shared_ptr<Localization> localization_;  // shared: the owner need not see the complete type
     std::shared_ptr<AudioDevice> audio_;  // shared: the owner need not see the complete type
     std::shared_ptr<Display> display_;  // shared: the owner need not see the complete type
+    std::unique_ptr<TimerService> timers_;
     std::weak_ptr<Component> focus_;
     std::weak_ptr<Component> pressed_;
     bool quit_ = false;

@@ -13,6 +13,7 @@
 #include "platform/services/Random.h"
 #include "platform/services/ResourceDirs.h"
 #include "platform/services/SettingsStore.h"
+#include "platform/services/Timers.h"
 
 namespace platform {
 
@@ -51,6 +52,8 @@ void Engine::createServices() {
     std::filesystem::create_directories(options_.dataDir, ec);
 
     log::init(options_.dataDir, options_.quietLog);
+    timers_ = options_.makeTimers ? options_.makeTimers() : makeThreadTimerService();
+    if (!timers_) timers_ = makeThreadTimerService();
     Application::configure(options_.headless, options_.dataDir, options_.assetsDir);
     Application::setQuitHook([this] { quit(0); });
     Random::seed(options_.seed);
@@ -78,6 +81,8 @@ void Engine::createServices() {
 }
 
 void Engine::destroyServices() {
+    // First: no timer fires into a service being torn down.
+    timers_.reset();
     display_.reset();
     if (http_) http_->cancelAll();
     http_.reset();

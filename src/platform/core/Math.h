@@ -40,10 +40,9 @@ struct Rect {
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 
-// The one easing curve of every timed interpolation: quintic smooth step, clamped to 0..1.
-inline float smoothStep5(float t) {
-    float s = t * t * t * (t * (6.0f * t - 15.0f) + 10.0f);
-    return std::clamp(s, 0.0f, 1.0f);
-}
+// The one easing curve of every timed interpolation: the quintic smooth step 6t^5 - 15t^4 + 10t^3,
+// unclamped (it leaves 0..1 outside t in 0..1), then clamped.
+inline float smoothStep5Raw(float t) { return t * t * t * (t * (6.0f * t - 15.0f) + 10.0f); }
+inline float smoothStep5(float t) { return std::clamp(smoothStep5Raw(t), 0.0f, 1.0f); }
 
 }  // namespace platform

@@ -12,6 +12,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Time.h"
 #include "platform/render/Canvas.h"
+#include "platform/text/Utf8.h"
 #include "platform/ui/Label.h"
 
 namespace platform {
@@ -22,31 +23,18 @@ bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 bool isControl(utf8proc_int32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp < 0xA0); }
 
-void appendCodePoint(std::string& out, utf8proc_int32_t cp) {
-    utf8proc_uint8_t buf[4];
-    auto n = utf8proc_encode_char(cp, buf);
-    out.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(n));
-}
-
 // Keeps only well-formed, non-control code points (newlines too when allowed).
 std::string sanitize(const std::string& in, bool keepNewlines) {
     std::string out;
-    const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(in.data());
-    auto left = static_cast<utf8proc_ssize_t>(in.size());
-    while (left > 0) {
-        utf8proc_int32_t cp = -1;
-        auto n = utf8proc_iterate(p, left, &cp);
-        if (n <= 0) {  // malformed byte: skip it
-            ++p;
-            --left;
-            continue;
-        }
-        p += n;
-        left -= n;
+    for (std::size_t i = 0; i < in.size();) {
+        const Utf8Step step = decodeUtf8At(in, i);
+        i += step.length;
+        if (!step.valid) continue;  // malformed byte: skip it
+        const auto cp = static_cast<utf8proc_int32_t>(step.codePoint);
         if (cp == '\n') {
-            if (keepNewlines) appendCodePoint(out, cp);
+            if (keepNewlines) appendUtf8(out, step.codePoint);
         } else if (!isControl(cp)) {
-            appendCodePoint(out, cp);
+            appendUtf8(out, step.codePoint);
         }
     }
     return out;

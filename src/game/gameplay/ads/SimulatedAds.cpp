@@ -7,7 +7,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
 #include "platform/services/Log.h"
-#include "platform/services/OneShotTimer.h"
+#include "platform/services/Timers.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
@@ -46,7 +46,9 @@ void AdsSdk::setCurrent(std::shared_ptr<AdsSdk> sdk) { g_sdk = std::move(sdk); }
 
 void SimulatedAdsSdk::postFromWorker(float delaySeconds, std::function<void()> fn) {
     auto ms = std::chrono::milliseconds(static_cast<long long>(std::max(0.0f, delaySeconds) * 1000.0f));
-    platform::startOneShotTimer(ms, [q = queue_, fn = std::move(fn)]() mutable { q->post(std::move(fn)); });
+    platform::Engine::current().timers().schedule(ms, [q = queue_, fn = std::move(fn)]() mutable {
+        q->post(std::move(fn));
+    });
 }
 
 void SimulatedAdsSdk::Initialize(std::function<void()> onInitialised) {
