@@ -10,6 +10,7 @@
 
 #include "game/content/Catalogue.h"
 #include "game/content/Unicode.h"
+#include "platform/text/Utf8.h"
 
 namespace game {
 namespace editorial {
@@ -63,7 +64,7 @@ bool endsWith(const std::u32string& w, std::u32string_view tail) {
 std::vector<std::u32string> words(std::string_view text) {
     std::vector<std::u32string> out;
     std::u32string current;
-    for (char32_t cp : decodeUtf8(stripColourTags(text))) {
+    for (char32_t cp : platform::decodeUtf8(stripColourTags(text))) {
         if (isWordChar(cp)) {
             auto lower = static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(cp)));
             if (lower == U'ё') lower = U'е';
