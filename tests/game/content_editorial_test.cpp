@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 #include "game/content/Catalogue.h"
@@ -62,8 +64,9 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 }
 
 std::vector<std::string> check(const json& catalogue) {
-    const auto path = fs::temp_directory_path() /
-                      ("tq_editorial_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".json");
+    // ctest runs each case in its own process, beside other checkouts' runs: the name is this
+    // process's own, or two cases overwrite each other's catalogue.
+    const auto path = fs::temp_directory_path() / ("tq_editorial_" + std::to_string(::getpid()) + ".json");
     std::ofstream(path, std::ios::binary) << catalogue.dump();
     std::ostringstream out;
     runContentCheck(path.string(), out);
