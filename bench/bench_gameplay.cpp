@@ -11,7 +11,7 @@
 #include "game/config/SceneSettings.h"
 #include "game/content/Database.h"
 #include "game/gameplay/GameplayController.h"
-#include "game/gameplay/GameplayDatabase.h"
+#include "game/common/GameServices.h"
 #include "game/gameplay/ads/SimulatedAds.h"
 #include "game/scenes/GameplaySceneBuilder.h"
 #include "platform/core/Engine.h"
@@ -43,11 +43,12 @@ void BM_WholeGameFreezing(benchmark::State& state) {
         opts.seed = 1;
         platform::Engine engine(opts);
         game::SceneSettings settings;
-        game::SceneSettings::setCurrent(&settings);
-        game::ads::AdsSdk::setCurrent(std::make_shared<game::ads::SimulatedAdsSdk>(settings.Gameplay.Ads));
+        auto& services = game::GameServices::of(engine);
+        services.useSettings(&settings);
+        services.useAds(std::make_shared<game::ads::SimulatedAdsSdk>(settings.Gameplay.Ads));
         game::Database db;
         db.LoadCatalogue(catalogue);
-        game::GameplayDatabase::set(&db);
+        services.useCatalogue(&db);
         auto& store = engine.settings();
         store.setString("PREFERENCES_STATUS", "READY");
         store.setString("LANGUAGE", "English");
@@ -77,9 +78,6 @@ void BM_WholeGameFreezing(benchmark::State& state) {
         const auto s0 = std::chrono::steady_clock::now();
         for (int i = 0; i < 50; ++i) db.SaveData();
         saveSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - s0).count() / 50 * answered;
-        game::GameplayDatabase::set(nullptr);
-        game::SceneSettings::setCurrent(nullptr);
-        game::ads::AdsSdk::setCurrent(nullptr);
     }
     state.counters["frames_per_second"] = frames / simSeconds;
     state.counters["ms_per_answer"] = 1000.0 * simSeconds / answers;

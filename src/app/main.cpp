@@ -2,31 +2,35 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
-#include <string_view>
 
+#include "app/AppCommandLine.h"
+
+#include "game/content/Catalogue.h"
 #include "game/scenes/SceneList.h"
+#include "game/common/Identity.h"
 #include "game/content/ContentChecker.h"
-#include "platform/app/CommandLine.h"
 #include "platform/app/ScriptDriver.h"
 #include "platform/core/Engine.h"
+#include "platform/services/FileRead.h"
+#include "platform/services/InstanceLock.h"
 #include "platform/services/Log.h"
 #include "platform/services/ResourceDirs.h"
 
 namespace {
 
-// The installed copy keeps its files in share/titlequiz/.
-constexpr std::string_view kInstallName = "titlequiz";
 constexpr int kNoDisplayStatus = 1;
 
-int checkContent(const std::filesystem::path& assetsDir, const std::filesystem::path& requested) {
-    std::filesystem::path file = requested.empty() ? assetsDir / "content" / "titles.json" : requested;
-    std::error_code ec;
-    std::ifstream probe(file, std::ios::binary);
-    if (!probe || std::filesystem::is_directory(file, ec)) {
-        std::cerr << "titlequiz check-content: cannot read " << file.string() << '\n';
+int checkContent(const std::filesystem::path& requested) {
+    std::filesystem::path file = requested;
+    if (file.empty()) {
+        const auto dirs = platform::findResourceDirs(platform::executableDir(), game::gameIdentity().installName);
+        file = dirs.assets / "content" / "titles.json";
+    }
+    std::string why;
+    if (!platform::readRegularFile(file, game::Catalogue::kMaxCatalogueBytes, why)) {
+        std::cerr << "titlequiz check-content: cannot read " << file.string() << ": it " << why << '\n';
         return 2;
     }
-    probe.close();
     int problems = game::runContentCheck(file.string(), std::cout);
     if (problems > 0) {
         std::cerr << file.string() << ": " << problems << (problems == 1 ? " problem\n" : " problems\n");
@@ -36,22 +40,20 @@ int checkContent(const std::filesystem::path& assetsDir, const std::filesystem::
 }
 
 int runGame(int argc, char** argv) {
-    platform::CommandLine cl = platform::parseCommandLine(argc, argv);
-    const platform::ResourceDirs dirs = platform::findResourceDirs(platform::executableDir(), kInstallName);
-    cl.options.assetsDir = dirs.assets;
-    cl.options.fontsDir = dirs.fonts;
-    switch (cl.mode) {
-        case platform::CommandLine::Mode::Help:
-            std::cout << cl.message;
-            return cl.exitStatus;
-        case platform::CommandLine::Mode::Error:
-            std::cerr << "titlequiz: " << cl.message << '\n';
-            return cl.exitStatus;
-        case platform::CommandLine::Mode::CheckContent:
-            return checkContent(dirs.assets, cl.contentFile);
-        case platform::CommandLine::Mode::Run:
+    app::AppCommandLine acl = app::parseAppCommandLine(argc, argv);
+    switch (acl.mode) {
+        case app::AppCommandLine::Mode::Help:
+            std::cout << acl.message;
+            return acl.exitStatus;
+        case app::AppCommandLine::Mode::Error:
+            std::cerr << "titlequiz: " << acl.message << '\n';
+            return acl.exitStatus;
+        case app::AppCommandLine::Mode::CheckContent:
+            return checkContent(acl.contentFile);
+        case app::AppCommandLine::Mode::Run:
             break;
     }
+    platform::CommandLine& cl = acl.run;
 
     // A broken script is refused before any window opens.
     std::optional<platform::ScriptDriver> driver;
@@ -62,6 +64,17 @@ int runGame(int argc, char** argv) {
             std::cerr << error << '\n';
             return platform::ScriptDriver::kFailureStatus;
         }
+    }
+
+    cl.options.identity = game::gameIdentity();
+    // Two games on one data folder (a double click) would fight over one store.
+    if (cl.options.dataDir.empty()) cl.options.dataDir = platform::defaultDataDir(cl.options.identity);
+    std::string holder;
+    auto lock = platform::InstanceLock::acquire(cl.options.dataDir, holder);
+    if (!lock) {
+        std::cerr << "titlequiz: the game is already running with the data folder " << cl.options.dataDir.string()
+                  << " (" << holder << ")\n";
+        return 1;
     }
 
     platform::Engine engine(cl.options);

@@ -33,6 +33,25 @@ expect 3 "no-such.txt: cannot read the script" -- --headless --data-dir "$work/d
 expect 3 "missing.txt:2: no object at 'Nowhere/At All'" -- --headless --data-dir "$work/d" --script missing.txt
 expect 0 "" -- --headless --data-dir "$work/d" --script short.txt
 expect 2 "cannot read" -- check-content "$work/no-such-titles.json"
+# Files that are not files: a device reads without end, a FIFO with no writer would hang the start.
+mkfifo "$work/fifo"
+expect 2 "is not a regular file" -- check-content /dev/zero
+expect 2 "is not a regular file" -- check-content "$work/fifo"
+expect 3 "cannot read the script: it is not a regular file" -- --headless --data-dir "$work/d" --script /dev/zero
+expect 3 "cannot read the script: it is not a regular file" -- --headless --data-dir "$work/d" --script "$work/fifo"
+head -c 5000000 /dev/zero | tr '\0' '#' > huge.txt
+expect 3 "cannot read the script: it is larger than" -- --headless --data-dir "$work/d" --script huge.txt
+expect 2 "at least 0.001" -- --headless --frame-time 1e-300
+printf 'frames 2\nscreenshot /dev/full\n' > shot_device.txt
+expect 3 "shot_device.txt:2: the screenshot '/dev/full' cannot be written" -- --headless --data-dir "$work/d" --script shot_device.txt
+[[ -c /dev/full ]] || { echo "FAIL: /dev/full is gone"; failures=$((failures + 1)); }
+printf 'frames 2\nscreenshot /proc/shot.png\nframes 2\n' > shot_proc.txt
+expect 3 "the screenshot '/proc/shot.png' was not written" -- --headless --data-dir "$work/d" --script shot_proc.txt
+# --config of a device: refused with the reason in the log, the defaults kept, the game runs.
+printf 'frames 200\n' > menu.txt
+expect 0 "" -- --headless --data-dir "$work/cfg" --config /dev/zero --script menu.txt
+grep -q "cannot read /dev/zero: it is not a regular file" "$work/cfg/titlequiz.log" ||
+  { echo "FAIL: --config /dev/zero was not refused in the log"; failures=$((failures + 1)); }
 echo 'not json' > broken.json
 expect 1 "broken.json: 1 problem" -- check-content broken.json
 expect 0 "" -- check-content
@@ -45,5 +64,14 @@ if [[ $status -ne 1 || "$out" != *"no display: start with --headless or set DISP
   echo "FAIL: with no display titlequiz exited $status (wanted 1 and the no-display message)"; echo "$out"
   failures=$((failures + 1))
 fi
+
+# One game per data folder: a second start while the folder is held says so and ends.
+mkdir -p "$work/held"
+flock -n -o "$work/held/titlequiz.lock" sleep 30 &
+holder=$!
+sleep 0.2
+expect 1 "already running with the data folder" -- --headless --data-dir "$work/held" --script short.txt
+kill "$holder" 2>/dev/null; wait "$holder" 2>/dev/null
+expect 0 "" -- --headless --data-dir "$work/held" --script short.txt
 
 [[ $failures -eq 0 ]]

@@ -127,6 +127,8 @@ TEST(ContentCatalogue, GameRefusesFatalProblemsAndKeepsWhatItHad) {
     wrongId[4] = titleJson(9, "Nine", "Девять");
     const std::pair<const char*, std::string> cases[] = {
         {"not JSON", "{\"DataName\": \"Test\", \"Titles\": ["},
+        // nlohmann's second, explaining parse threw out_of_range through the loader and check-content.
+        {"a number past a double", "{\"DataName\": \"Test\", \"Titles\": [1e999]}"},
         {"five titles", catalogueJson(five)},
         {"an id that is not its position", catalogueJson(wrongId)},
         {"no DataName", R"({"Titles":[]})"},

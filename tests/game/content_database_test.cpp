@@ -8,6 +8,7 @@
 #include "content_recording_store.h"
 #include "game/content/Database.h"
 #include "game/content/JsonHelper.h"
+#include "platform/services/Log.h"
 
 using namespace game;
 using testing_support::RecordingStore;
@@ -323,6 +324,25 @@ TEST_F(ContentDatabaseTest, UnreadableStoredListIsTreatedAsMissing) {
     }
 }
 
+// A value of the wrong kind used to be reset without a word (a counter) or logged as an empty text (a list).
+TEST_F(ContentDatabaseTest, StoredValuesOfTheWrongKindAreLoggedByWhatTheyHold) {
+    std::vector<std::string> lines;
+    platform::log::setObserver([&](platform::log::Level, std::string_view l) { lines.emplace_back(l); });
+    storeList("NotAnswered", iota(0, 8));
+    store.setString("QStreakCount", "7");
+    store.setInt("QGuessedWrong", 5);
+    db.LoadData();
+    platform::log::setObserver({});
+    EXPECT_EQ(db.StreakCount, 0);
+    EXPECT_TRUE(db.GuessedWrong.empty());
+    auto logged = [&](const std::string& part) {
+        return std::any_of(lines.begin(), lines.end(), [&](auto& l) { return l.find(part) != std::string::npos; });
+    };
+    EXPECT_TRUE(logged("QStreakCount is a text (\"7\")")) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(logged("QGuessedWrong is an integer (5)")) << ::testing::PrintToString(lines);
+    EXPECT_FALSE(logged("empty text"));
+}
+
 TEST_F(ContentDatabaseTest, DamagedProgressIsRepairedOnLoad) {
     struct Case {
         const char* what;
@@ -334,7 +354,9 @@ TEST_F(ContentDatabaseTest, DamagedProgressIsRepairedOnLoad) {
     const Case cases[] = {
         {"index beyond the catalogue", {0, 1, 9, 2}, {3}, {4}, five0, {0, 1, 2}, {3}, {4}, five0},
         {"negative index", {-1, 0, 1}, {2, 3}, {4}, five0, {0, 1}, {2, 3}, {4}, five0},
-        {"index in two lists", {0, 1, 2}, {2, 3}, {4, 0}, five0, {0, 1, 2}, {3}, {4}, five0},
+        // A right answer keeps its place; between not answered and wrong, not answered wins.
+        {"index in two lists", {0, 1, 2}, {2, 3}, {4, 0}, five0, {0, 1}, {2, 3}, {4}, five0},
+        {"stray index in the unanswered list", {0, 1, 3}, {2, 3}, {4}, five0, {0, 1}, {2, 3}, {4}, five0},
         {"index twice in one list", {0, 1}, {2, 2, 3}, {4}, five0, {0, 1}, {2, 3}, {4}, five0},
         {"index without a place", {0, 3}, {4}, {2}, five0, {0, 3, 1}, {4}, {2}, five0},
         {"per-title lists too short", {0, 1, 2}, {3}, {4}, {1, 2}, {0, 1, 2}, {3}, {4}, {1, 2, 0, 0, 0}},

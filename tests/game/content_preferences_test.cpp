@@ -1,6 +1,10 @@
 // Preferences: the first start by system language, later starts from the store, one instance per scene.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "game/content/PreferencesManager.h"
@@ -8,6 +12,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
+#include "platform/services/Localization.h"
 #include "platform/services/Application.h"
 #include "platform/services/SettingsStore.h"
 
@@ -18,7 +23,6 @@ namespace {
 struct ContentPreferencesTest : ::testing::Test {
     std::optional<platform::Engine> engine;
     void SetUp() override { start(); }
-    void TearDown() override { platform::Application::setSystemLanguageOverride(""); }
 
     // A fresh device: new engine, empty store, one scene loaded.
     void start() {
@@ -106,6 +110,42 @@ TEST_F(ContentPreferencesTest, StoredLanguageTheGameCannotShowFallsBackToEnglish
         store().setString("PREFERENCES_STATUS", "READY");
         store().setString("LANGUAGE", stored);
         EXPECT_EQ(PreferencesManager::Instance()->LANGUAGE, SystemLanguage::English);
+    }
+}
+
+// A Russian table that cannot be used is not switched to, and so not stored: the feedback used to be
+// filled the Russian way into the English format the screen still showed.
+TEST_F(ContentPreferencesTest, RussianTableThatCannotBeUsedIsNeitherAppliedNorStored) {
+    struct Case {
+        const char* what;
+        const char* russian;  // nullptr: no file
+    } cases[] = {{"missing", nullptr}, {"not JSON", "{\"PLAY\": "}, {"not an object", "[\"PLAY\"]"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto assets = std::filesystem::temp_directory_path() / ("tq-prefs-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(assets);
+        std::filesystem::create_directories(assets / "localization");
+        std::filesystem::copy_file(std::filesystem::path(TQ_DEFAULT_ASSETS_DIR) / "localization" / "English.json",
+                                   assets / "localization" / "English.json");
+        if (c.russian) std::ofstream(assets / "localization" / "Russian.json") << c.russian;
+        auto options = platform::EngineOptions::logicOnly();
+        options.assetsDir = assets;
+        engine.reset();
+        engine.emplace(options);
+        engine->scenes().registerScene("Menu", [](platform::Scene&) {});
+        engine->scenes().loadScene("Menu");
+        engine->frame();
+        store().setString("PREFERENCES_STATUS", "READY");
+        store().setString("LANGUAGE", "Russian");
+        auto* prefs = PreferencesManager::Instance();
+        EXPECT_EQ(prefs->LANGUAGE, SystemLanguage::English);
+        prefs->LANGUAGE = SystemLanguage::Russian;
+        prefs->Save();
+        EXPECT_EQ(prefs->LANGUAGE, SystemLanguage::English);
+        EXPECT_EQ(store().getString("LANGUAGE"), "English");
+        EXPECT_EQ(platform::Localization::current().language(), "English");
+        engine.reset();
+        std::filesystem::remove_all(assets);
     }
 }
 

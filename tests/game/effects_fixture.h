@@ -22,7 +22,7 @@ struct EngineFixture : ::testing::Test {
         o.makeTimers = [clock] { return platform::makeThreadTimerService(clock); };
         return o;
     }
-    std::vector<std::function<void(platform::Input&)>> script;  // one entry per coming frame
+    std::vector<std::function<void(platform::InputFeed&)>> script;  // one entry per coming frame
 
     void SetUp() override {
         engine.scenes().registerScene("First", [](platform::Scene&) {});
@@ -32,7 +32,10 @@ struct EngineFixture : ::testing::Test {
             if (script.empty()) return;
             auto step = script.front();
             script.erase(script.begin());
-            if (step) step(e.input());
+            if (step) {
+                platform::InputFeed feed(e.input());
+                step(feed);
+            }
         };
         engine.frame();
     }

@@ -218,7 +218,7 @@ TEST_F(SoundTest, ReleaseSpawnsTheClickEffectAboveTheTapPoint) {
     auto* mouse = MouseEffectsController::Instance();
     int spawned = 0;
     mouse->MouseClickPrefab = [&](platform::GameObject&) { ++spawned; };
-    script.push_back([](platform::Input& in) {
+    script.push_back([](platform::InputFeed& in) {
         in.pointerDown({300, 400});
         in.pointerUp({300, 400});
     });

@@ -11,12 +11,12 @@
 #include <thread>
 #include <vector>
 
+#include "game/common/GameServices.h"
 #include "game/config/SceneSettings.h"
 #include "game/content/Database.h"
 #include "game/content/PreferencesManager.h"
 #include "game/effects/HintButtonAnimation.h"
 #include "game/gameplay/GameplayController.h"
-#include "game/gameplay/GameplayDatabase.h"
 #include "game/gameplay/ads/SimulatedAds.h"
 #include "game/scenes/GameplaySceneBuilder.h"
 #include "game/text/TextTitleAnimator.h"
@@ -46,6 +46,7 @@ protected:
     std::shared_ptr<platform::ManualTimerClock> timerClock;
     std::mutex logMutex;
     std::vector<std::string> logs;
+    bool catalogueMustLoad = true;
     int menuLoads = 0;
     int gameplayBuilds = 0;
 
@@ -62,11 +63,15 @@ protected:
             std::lock_guard lock(logMutex);
             logs.emplace_back(line);
         });
-        game::SceneSettings::setCurrent(&settings);
+        auto& services = game::GameServices::of(*engine);
+        services.useSettings(&settings);
         sdk = std::make_shared<game::ads::SimulatedAdsSdk>(settings.Gameplay.Ads);
-        game::ads::AdsSdk::setCurrent(sdk);
-        ASSERT_TRUE(db.LoadCatalogue(catalogueFile).empty());
-        game::GameplayDatabase::set(&db);
+        services.useAds(sdk);
+        const auto refused = db.LoadCatalogue(catalogueFile);
+        if (catalogueMustLoad) {
+            ASSERT_TRUE(refused.empty());
+        }
+        services.useCatalogue(&db);
         auto& store = engine->settings();
         store.setString("PREFERENCES_STATUS", "READY");
         store.setString("LANGUAGE", prefs.language);
@@ -82,7 +87,8 @@ protected:
             // The timers (the ad network's notifications) keep game time: what is due has run.
             timerClock->advance(std::chrono::duration_cast<std::chrono::nanoseconds>(
                 std::chrono::duration<double>(e.time().dt())));
-            for (auto k : pendingKeys) e.input().keyReleased(k);
+            platform::InputFeed feed(e.input());
+            for (auto k : pendingKeys) feed.keyReleased(k);
             pendingKeys.clear();
         };
         engine->scenes().loadScene("Gameplay");
@@ -92,9 +98,6 @@ protected:
     void TearDown() override {
         engine.reset();
         platform::log::setObserver({});
-        game::SceneSettings::setCurrent(nullptr);
-        game::GameplayDatabase::set(nullptr);
-        game::ads::AdsSdk::setCurrent(nullptr);
     }
 
     game::GameplayController* c() { return engine->scenes().findObjectOfType<game::GameplayController>(); }

@@ -1,10 +1,15 @@
 // The question flow, answers, streak and leaving, on the real scene run frame by frame.
 #include "gameplay_fixture.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "game/content/Unicode.h"
+#include "game/text/TextDescriptionAnimator.h"
 #include "platform/services/Localization.h"
 
 namespace gameplay_test {
@@ -24,6 +29,30 @@ TEST_F(GameplayFlow, FreezingQuestionShowsRightNameOnItsButtonWithFourDistinctNa
     EXPECT_EQ(enabledButtons(), (std::vector<bool>{true, true, true, true}));
     // Label 0 holds a name no longer than any other on screen.
     for (int i = 1; i < 4; ++i) EXPECT_LE(game::utf16Length(answerText(0)), game::utf16Length(answerText(i)));
+}
+
+// A refused catalogue used to open a game-over screen and store progress keys with no prefix.
+TEST_F(GameplayFlow, RefusedCatalogueSaysSoOnTheScreenAndStoresNothing) {
+    const char* broken[] = {R"({"DataName": "Q", "Titles": [{"id": 0, "TRIES": 1e999}]})", R"({"Titles": []})"};
+    for (const char* json : broken) {
+        SCOPED_TRACE(json);
+        auto file = std::filesystem::temp_directory_path() / ("tq-refused-" + std::to_string(::getpid()) + ".json");
+        std::ofstream(file) << json;
+        catalogueFile = file.string();
+        catalogueMustLoad = false;
+        db = game::Database();
+        start();
+        frames(400);
+        auto* g = c();
+        EXPECT_FALSE(g->IS_GAME_OVER);
+        const auto* descr = g->Description->gameObject().getComponent<platform::Label>();
+        EXPECT_NE(descr->text().find("cannot start"), std::string::npos) << descr->text();
+        EXPECT_EQ(enabledButtons(), (std::vector<bool>{false, false, false, false}));
+        for (const char* key : {"CurrentVersion", "GuessedRight", "NotAnswered", "StreakCount", "QGuessedRight"})
+            EXPECT_FALSE(engine->settings().hasKey(key)) << key;
+        engine.reset();
+        std::filesystem::remove(file);
+    }
 }
 
 TEST_F(GameplayFlow, WholeGameRightEndsOnGameOverAndStartingOverReloads) {

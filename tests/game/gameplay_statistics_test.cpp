@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <cmath>
 
 namespace gameplay_test {
 
@@ -111,6 +112,58 @@ TEST_F(GameplayStatistics, FailedDownloadsChangeNothingAndAreOnlyLogged) {
         engine.reset();
         logs.clear();
         db = game::Database();
+    }
+}
+
+// Served counts no server can have used to be applied and shown ("0.0% of players (-4)", "-678.0%").
+TEST_F(GameplayStatistics, ImpossibleCountsAreRefusedAndSharesStayInRange) {
+    start();
+    frames(2);
+    const int before = db.Titles[0].GUESSED_FIRST_TRY;
+    ASSERT_TRUE(c()->ApplyStatistics(
+        R"({"Items":[{"id":0,"first_try":-5},{"id":1,"first_try":2000000000,"second_try":2000000000},)"
+        R"({"id":2,"first_try":2147483647},{"id":3,"first_try":6,"second_try":3,"third_try":1}]})"));
+    EXPECT_EQ(db.Titles[0].GUESSED_FIRST_TRY, before);
+    EXPECT_NE(db.Titles[1].GUESSED_FIRST_TRY, 2000000000);
+    EXPECT_EQ(db.Titles[3].GUESSED_SECOND_TRY, 3) << "a good entry after refused ones is applied";
+    EXPECT_TRUE(logged("Statistics: entry with id 0 has impossible counts"));
+    EXPECT_TRUE(logged("Statistics: entry with id 1 has impossible counts"));
+
+    // The largest count that fits takes one more right answer without wrapping.
+    game::Title& top = db.Titles[2];
+    EXPECT_EQ(top.GUESSED_FIRST_TRY, 2147483647);
+    top.TRIES = 1;
+    top.ImplementGuessed();
+    EXPECT_EQ(top.GUESSED_FIRST_TRY, 2147483647);
+    EXPECT_EQ(game::GameplayController::FeedbackText("{1:.1f}|{2}", top, game::SystemLanguage::English),
+              "100.0|2147483647");
+}
+
+// Whatever the stored counters hold, a share is shown within 0 … 100 % and a count is never negative.
+TEST(FeedbackShares, DamagedCountersShowWithinRange) {
+    struct Case {
+        const char* what;
+        int first, second, third;
+        const char* shown;
+    } cases[] = {
+        {"negative own count", -5, 3, 1, "0.0|0"},
+        {"negative other count", 6, -3, 0, "100.0|6"},
+        {"sum past 32 bits", 2000000000, 2000000000, 0, "50.0|2000000000"},
+        {"all zero", 0, 0, 0, "0.0|0"},
+    };
+    for (const auto& k : cases) {
+        game::Title t;
+        t.TRIES = 1;
+        t.GUESSED_FIRST_TRY = k.first;
+        t.GUESSED_SECOND_TRY = k.second;
+        t.GUESSED_THIRD_TRY = k.third;
+        EXPECT_EQ(game::GameplayController::FeedbackText("{1:.1f}|{2}", t, game::SystemLanguage::English), k.shown)
+            << k.what;
+        for (float share : {t.GUESSED_FIRST_PRECENTAGE(), t.GUESSED_SECOND_PRECENTAGE(), t.GUESSED_THIRD_PRECENTAGE()}) {
+            if (std::isnan(share)) continue;  // no answers at all: 0 / 0, shown as 0 %
+            EXPECT_GE(share, 0.0f) << k.what;
+            EXPECT_LE(share, 100.0f) << k.what;
+        }
     }
 }
 

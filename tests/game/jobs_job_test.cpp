@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -203,6 +204,29 @@ TEST(JobDelay, DelayedKillTruncatesToWholeMilliseconds) {
     EXPECT_EQ(Job::killDelayMilliseconds(0.0015f), 1);
     EXPECT_EQ(Job::killDelayMilliseconds(0.0f), 0);
     EXPECT_EQ(Job::killDelayMilliseconds(-1.0f), 0);
+}
+
+// The product is taken in single precision, as the delay itself is: 0.003 s waits 3 ms, not the
+// 2 ms that a double product of the float nearest 0.003 truncates to (975 of the delays from 1 ms
+// to 2 s used to wait 1 ms less).
+TEST(JobDelay, DelayedKillMultipliesInSinglePrecision) {
+    struct Case {
+        float seconds;
+        std::int64_t ms;
+    };
+    for (const Case& c : {Case{0.001f, 1}, Case{0.003f, 3}, Case{0.007f, 7}, Case{0.3f, 300}, Case{1.999f, 1999},
+                          Case{0.251f, 250} /* the float product is 250.99998 */}) {
+        EXPECT_EQ(Job::killDelayMilliseconds(c.seconds), c.ms) << c.seconds << " s";
+    }
+    int disagree = 0;
+    for (int ms = 1; ms <= 2000; ++ms) {
+        volatile float product = (static_cast<float>(ms) / 1000.0f) * 1000.0f;
+        disagree += Job::killDelayMilliseconds(static_cast<float>(ms) / 1000.0f) != static_cast<std::int64_t>(product);
+    }
+    EXPECT_EQ(disagree, 0);
+    EXPECT_EQ(Job::killDelayMilliseconds(std::numeric_limits<float>::infinity()),
+              Job::killDelayMilliseconds(std::numeric_limits<float>::max()))
+        << "an endless delay is the longest one, not undefined";
 }
 
 TEST_F(JobTest, DelayedKillEndsTheJobAfterTheDelay) {

@@ -26,7 +26,7 @@ constexpr double kFrame = 1.0 / 60.0;
 
 struct MenuFixture : ::testing::Test {
     mutable platform::Engine engine{platform::EngineOptions::logicOnly()};
-    std::vector<std::function<void(platform::Input&)>> script;  // one entry per coming frame
+    std::vector<std::function<void(platform::InputFeed&)>> script;  // one entry per coming frame
     // Runs right after the menu is built, before its first frame (wire extra listeners here).
     std::function<void(platform::Scene&)> afterBuild;
 
@@ -42,7 +42,10 @@ struct MenuFixture : ::testing::Test {
             if (script.empty()) return;
             auto step = script.front();
             script.erase(script.begin());
-            if (step) step(e.input());
+            if (step) {
+                platform::InputFeed feed(e.input());
+                step(feed);
+            }
         };
         engine.scenes().loadScene(0);
         engine.frame();
@@ -100,7 +103,7 @@ struct MenuFixture : ::testing::Test {
         return -1;
     }
     void key(platform::Key k) {
-        script.push_back([k](platform::Input& in) { in.keyReleased(k); });
+        script.push_back([k](platform::InputFeed& in) { in.keyReleased(k); });
         engine.frame();
     }
     // Seconds from now until the menu reaches the state.

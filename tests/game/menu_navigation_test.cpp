@@ -55,8 +55,8 @@ protected:
             case Event::SuggestButton: menu()->ClickSuggestButton(); break;
             case Event::BackButton: menu()->ClickBackButton(); break;
             case Event::Play: menu()->ClickPlayButton(); break;
-            case Event::BackKey: script.push_back([](platform::Input& in) { in.keyReleased(Key::Escape); }); break;
-            case Event::RKey: script.push_back([](platform::Input& in) { in.keyReleased(Key::R); }); break;
+            case Event::BackKey: script.push_back([](platform::InputFeed& in) { in.keyReleased(Key::Escape); }); break;
+            case Event::RKey: script.push_back([](platform::InputFeed& in) { in.keyReleased(Key::R); }); break;
         }
         if (e == Event::BackKey || e == Event::RKey) engine.frame();
     }

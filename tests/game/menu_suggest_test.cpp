@@ -221,16 +221,50 @@ TEST_F(MenuSuggest, TheLateCloseIsRefusedWhenAnotherOverlayIsOpen) {
     EXPECT_EQ(sounds(), 0u);
 }
 
-TEST_F(MenuSuggest, AFailedRequestIsOnlyLoggedAndTheFormClosesAsUsual) {
-    openForm();
-    menu()->LINK_SUGGEST_TITLE = "https://";  // the unset address
-    title()->setText("A");
-    description()->setText("B");
+// A failed request used to show "Your suggestion was sent" and close the form, the texts lost.
+TEST_F(MenuSuggest, AFailedRequestSaysSoAndGivesTheFormBackToSendAgain) {
+    server.Post("/broken", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 500;
+        res.set_content("oops", "text/plain");
+    });
+    struct Case {
+        const char* what;
+        std::string address;
+    };
+    const std::vector<Case> cases = {{"no address configured", "https://"},
+                                     {"error status", "http://127.0.0.1:" + std::to_string(port) + "/broken"},
+                                     {"refused connection", "http://127.0.0.1:1/suggest"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        openForm();
+        menu()->LINK_SUGGEST_TITLE = c.address;
+        title()->setText("A title");
+        description()->setText("What it is about");
+        {
+            std::lock_guard<std::mutex> g(lock);
+            errors.clear();
+        }
+        menu()->ClickSendSuggestionButton();
+        EXPECT_TRUE(isSent());
+        EXPECT_EQ(menu()->SuggestResultTitle->localizationKey(), "Suggest.SendingTitle");
+        ASSERT_GE(framesUntil([&] { return menu()->SuggestResultTitle->localizationKey() == "Suggest.FailedTitle"; },
+                              60 * 20),
+                  0);
+        EXPECT_EQ(menu()->SuggestResultText->localizationKey(), "Suggest.FailedText");
+        ASSERT_GE(framesUntil([&] { return !isSent(); }, 60 * 5), 0);
+        frames(60);
+        EXPECT_EQ(state(), State::Suggest) << "the form stays open";
+        EXPECT_EQ(title()->text(), "A title");
+        EXPECT_EQ(description()->text(), "What it is about");
+        std::lock_guard<std::mutex> g(lock);
+        EXPECT_FALSE(errors.empty()) << "the error is logged as before";
+    }
+    // Sent again to a working address: thanked, and the form closes as usual.
+    menu()->LINK_SUGGEST_TITLE = "http://127.0.0.1:" + std::to_string(port) + "/suggest";
     menu()->ClickSendSuggestionButton();
-    EXPECT_TRUE(isSent());
     ASSERT_GE(framesUntil([&] { return state() == State::Main; }, 60 * 20), 0);
-    std::lock_guard<std::mutex> g(lock);
-    EXPECT_FALSE(errors.empty());
+    EXPECT_EQ(menu()->SuggestResultTitle->localizationKey(), "Suggest.ThanksTitle");
+    EXPECT_EQ(count(), 1u);
 }
 
 TEST_F(MenuSuggest, ShowingTheFormAgainClearsIt) {

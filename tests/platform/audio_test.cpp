@@ -2,12 +2,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/audio/Audio.h"
 #include "platform/audio/AudioSource.h"
-#include "platform/services/Application.h"
+#include "platform/core/Engine.h"
 #include "services_support.h"
 
 using platform::AudioDevice;
@@ -37,10 +38,15 @@ protected:
     void SetUp() override {
         assets.write("sfx/click.wav", makeWav(22050, 0.5f));
         assets.write("sfx/broken.wav", "RIFF nonsense");
-        platform::Application::configure(true, assets.path(), assets.path());
+        auto opts = platform::EngineOptions::logicOnly();
+        opts.assetsDir = assets.path();
+        opts.dataDir = assets.path();
+        engine.emplace(opts);
+        AudioDevice::setCurrent(nullptr);  // each test picks its own device
     }
     void TearDown() override { AudioDevice::setCurrent(nullptr); }
     TempDir assets;
+    std::optional<platform::Engine> engine;  // clips are found in its assets
 };
 
 }  // namespace

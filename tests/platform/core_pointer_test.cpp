@@ -26,10 +26,10 @@ struct Clipper : Component {
 struct PointerFixture : ::testing::Test {
     Engine engine{EngineOptions::logicOnly()};
     void tap(Vec2 world, Vec2 releaseAt) {
-        engine.input().beginFrame();
         engine.onCommandStep = [&](Engine& e) {
-            e.input().pointerDown(Camera::main().worldToScreenPoint(world));
-            e.input().pointerUp(Camera::main().worldToScreenPoint(releaseAt));
+            platform::InputFeed feed(e.input());
+            feed.pointerDown(Camera::main().worldToScreenPoint(world));
+            feed.pointerUp(Camera::main().worldToScreenPoint(releaseAt));
             e.onCommandStep = nullptr;
         };
         engine.frame();

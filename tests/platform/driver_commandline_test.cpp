@@ -35,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"all_options", {"--data-dir", "d", "--headless", "--seed", "7", "--frame-time", "0.05", "--script", "s.txt", "--config", "c.json"}, Mode::Run, 0, nullptr},
         Case{"equals_form", {"--seed=7", "--frame-time=0.5"}, Mode::Run, 0, nullptr},
         Case{"help", {"--help"}, Mode::Help, 0, "--frame-time S"},
-        Case{"help_wins_over_later_junk", {"--headless", "--help", "--bogus"}, Mode::Help, 0, "check-content"},
+        Case{"help_wins_over_later_junk", {"--headless", "--help", "--bogus"}, Mode::Help, 0, "--seed N"},
         Case{"unknown_option", {"--bogus"}, Mode::Error, 2, "unknown option --bogus"},
         Case{"single_dash", {"-h"}, Mode::Error, 2, "unknown option -h"},
         Case{"stray_argument", {"play"}, Mode::Error, 2, "unexpected argument 'play'"},
@@ -49,12 +49,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"frame_time_negative", {"--frame-time", "-0.1"}, Mode::Error, 2, "positive"},
         Case{"frame_time_nan", {"--frame-time", "nan"}, Mode::Error, 2, "positive"},
         Case{"frame_time_inf", {"--frame-time", "inf"}, Mode::Error, 2, "positive"},
+        // A step this small vanishes in the single-precision clock: time would never move.
+        Case{"frame_time_below_a_millisecond", {"--frame-time", "1e-300"}, Mode::Error, 2, "at least 0.001"},
         Case{"flag_with_value", {"--headless=yes"}, Mode::Error, 2, "takes no value"},
-        Case{"check_content_default", {"check-content"}, Mode::CheckContent, 0, nullptr},
-        Case{"check_content_file", {"check-content", "t.json"}, Mode::CheckContent, 0, nullptr},
-        Case{"check_content_two_files", {"check-content", "a", "b"}, Mode::Error, 2, "at most one"},
-        Case{"check_content_option", {"check-content", "--headless"}, Mode::Error, 2, "no option"},
-        Case{"check_content_later_is_an_argument", {"--headless", "check-content"}, Mode::Error, 2, "unexpected"}),
+        Case{"a_subcommand_is_not_the_engines", {"check-content"}, Mode::Error, 2, "unexpected argument"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLine, ValuesReachTheEngineOptions) {
@@ -83,9 +81,12 @@ TEST(CommandLine, DefaultsAreAWindowedRunWithNothingSet) {
     EXPECT_EQ(cl.options.frameTime, 0);
 }
 
-TEST(CommandLine, CheckContentKeepsTheFile) {
-    EXPECT_EQ(parseCommandLine({"check-content", "my titles.json"}).contentFile, "my titles.json");
-    EXPECT_TRUE(parseCommandLine({"check-content"}).contentFile.empty());
+TEST(CommandLine, TheApplicationNamesItselfAndGivesItsUsage) {
+    const platform::CommandLineText text{"quizapp", "Usage: quizapp [options]\n"};
+    EXPECT_EQ(parseCommandLine({"--help"}, text).message, text.usage);
+    const CommandLine bad = parseCommandLine({"--bogus"}, text);
+    EXPECT_NE(bad.message.find("Run 'quizapp --help'"), std::string::npos) << bad.message;
+    EXPECT_NE(parseCommandLine({"--help"}).message.find("--frame-time S"), std::string::npos);
 }
 
 }  // namespace

@@ -105,7 +105,6 @@ struct DriverRun : ::testing::Test {
 
     void TearDown() override {
         engine.reset();
-        Camera::main().setViewport(0, 0, 1);
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }

@@ -44,7 +44,7 @@ Ink inkIn(const Png& p, int x0, int y0, int x1, int y1) {
 class LabelRender : public ::testing::Test {
 protected:
     std::filesystem::path dir = scratchDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::unique_ptr<platform::Display> display = platform::Display::create(true, TQ_DEFAULT_FONTS_DIR);
+    std::unique_ptr<platform::Display> display = platform::Display::create(true, TQ_DEFAULT_FONTS_DIR, kLook);
     std::shared_ptr<GameObject> obj = std::make_shared<GameObject>("Text");
     Label* label = nullptr;
     // The label's rectangle: 800 x 300 around the screen centre.
@@ -181,7 +181,7 @@ TEST(LabelLayout, TypewriterStepsNeverLayOutAgain) {
 
 TEST(LabelLayout, MissingFontsDrawNothingAndMeasureZero) {
     platform::Font::setDirectory("/nonexistent/fonts");
-    auto display = platform::Display::create(true, "/nonexistent/fonts");
+    auto display = platform::Display::create(true, "/nonexistent/fonts", kLook);
     auto obj = std::make_shared<GameObject>("Text");
     obj->size = {800, 300};
     auto* label = obj->addComponent<Label>();

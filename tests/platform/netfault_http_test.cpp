@@ -240,9 +240,9 @@ TEST_P(NetFault, RequestEndsWithAnErrorAndTheFramesGoOn) {
         EXPECT_LT(o.took, c.endsWithin);
         EXPECT_LT(o.longestFrame, kFrameBound);
         for (const auto& r : {get, post}) {
-            EXPECT_NE(r->error().find(c.errorHas), std::string::npos) << r->method_ << ": " << r->error();
+            EXPECT_NE(r->error().find(c.errorHas), std::string::npos) << r->method() << ": " << r->error();
             // A cut-off or oversized body is never handed on as if it were the answer.
-            EXPECT_EQ(r->text(), "") << r->method_;
+            EXPECT_EQ(r->text(), "") << r->method();
         }
     }
     EXPECT_EQ(storedRows(dir.path()), rowsBefore);

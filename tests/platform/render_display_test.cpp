@@ -16,7 +16,7 @@ namespace {
 
 class HeadlessDisplay : public ::testing::Test {
 protected:
-    std::unique_ptr<platform::Display> display = platform::Display::create(true, TQ_DEFAULT_FONTS_DIR);
+    std::unique_ptr<platform::Display> display = platform::Display::create(true, TQ_DEFAULT_FONTS_DIR, kLook);
     std::filesystem::path dir = scratchDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
 
     void TearDown() override { std::filesystem::remove_all(dir); }

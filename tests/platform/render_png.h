@@ -1,6 +1,8 @@
 // Reads back a saved screenshot for pixel checks.
 #pragma once
 
+#include "platform/render/Display.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <vector>
@@ -47,6 +49,8 @@ struct Png {
 };
 
 inline constexpr std::uint32_t kBg = 0x1B1530FF;
+// What the render tests draw on: a background of their own, not black, so an undrawn pixel shows.
+inline const platform::DisplayLook kLook{"render test", platform::Color::hex(kBg)};
 
 inline std::filesystem::path scratchDir(const std::string& name) {
     auto d = std::filesystem::temp_directory_path() / ("tq_render_" + std::to_string(::getpid())) / name;

@@ -44,7 +44,7 @@ TEST_F(Sprites, PngIsDrawnScaledAndTinted) {
     EXPECT_EQ(sprite->height, 2);
     EXPECT_EQ(loadSprite(sprite->path).get(), sprite.get());  // cached by path
 
-    auto display = platform::Display::create(true, TQ_DEFAULT_FONTS_DIR);
+    auto display = platform::Display::create(true, TQ_DEFAULT_FONTS_DIR, kLook);
     display->beginFrame().drawSprite(*sprite, {100, 100, 400, 200}, Color{1, 0, 0, 1});
     Png p = shoot(*display);
     EXPECT_EQ(p.at(150, 200), 0xFF0000FFu);  // white tinted red
@@ -64,14 +64,14 @@ TEST_F(Sprites, SvgIsRasterisedAtTheAskedSize) {
     EXPECT_EQ(small->width, 16);  // another size is another sprite
     EXPECT_NE(big.get(), small.get());
 
-    auto display = platform::Display::create(true, TQ_DEFAULT_FONTS_DIR);
+    auto display = platform::Display::create(true, TQ_DEFAULT_FONTS_DIR, kLook);
     display->beginFrame().drawSprite(*big, {0, 0, 64, 64}, Color{1, 1, 1, 1});
     EXPECT_EQ(shoot(*display).at(32, 32), 0x00FF00FFu);
 }
 
 TEST_F(Sprites, BadFilesGiveInvalidSpritesThatDrawNothing) {
     std::ofstream(dir / "broken.png") << "not a png";
-    auto display = platform::Display::create(true, TQ_DEFAULT_FONTS_DIR);
+    auto display = platform::Display::create(true, TQ_DEFAULT_FONTS_DIR, kLook);
     auto& c = display->beginFrame();
     for (const std::string& path : {(dir / "broken.png").string(), (dir / "missing.png").string(),
                                     std::string("no/such/asset.svg")}) {
@@ -86,11 +86,11 @@ TEST_F(Sprites, BadFilesGiveInvalidSpritesThatDrawNothing) {
 TEST_F(Sprites, ASpriteOutlivesTheDisplayThatDrewIt) {
     auto sprite = loadSprite(writePng("again.png"));
     {
-        auto first = platform::Display::create(true, TQ_DEFAULT_FONTS_DIR);
+        auto first = platform::Display::create(true, TQ_DEFAULT_FONTS_DIR, kLook);
         first->beginFrame().drawSprite(*sprite, {0, 0, 40, 20}, Color{1, 1, 1, 1});
         first->present();
     }
-    auto second = platform::Display::create(true, TQ_DEFAULT_FONTS_DIR);
+    auto second = platform::Display::create(true, TQ_DEFAULT_FONTS_DIR, kLook);
     second->beginFrame().drawSprite(*sprite, {0, 0, 40, 20}, Color{0, 0, 1, 1});
     EXPECT_EQ(shoot(*second).at(5, 5), 0x0000FFFFu);
 }

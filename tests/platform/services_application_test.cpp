@@ -7,6 +7,7 @@
 #include <map>
 #include <thread>
 
+#include "platform/core/Engine.h"
 #include "platform/services/Application.h"
 #include "platform/services/Log.h"
 #include "platform/services/Random.h"
@@ -26,6 +27,7 @@ TEST(LanguageNames, CodesMapToEnglishNames) {
 }
 
 TEST(SystemLanguage, OverrideBeatsEnvironmentWhichBeatsTheSystem) {
+    platform::Engine engine(platform::EngineOptions::logicOnly());
     setenv("TQ_SYSTEM_LANGUAGE", "uk_UA", 1);
     EXPECT_EQ(Application::systemLanguage(), "Ukrainian");
     setenv("TQ_SYSTEM_LANGUAGE", "Belarusian", 1);
@@ -37,10 +39,30 @@ TEST(SystemLanguage, OverrideBeatsEnvironmentWhichBeatsTheSystem) {
     EXPECT_FALSE(Application::systemLanguage().empty());
 }
 
+TEST(ApplicationServices, TheStateBelongsToTheEngineOfTheRun) {
+    {
+        platform::Engine first(platform::EngineOptions::logicOnly());
+        Application::setSystemLanguageOverride("Polish");
+        Application::openURL("https://example.invalid/first");
+        EXPECT_EQ(Application::openedURLs().size(), 1u);
+    }
+    tqtest::LogRecorder log;
+    Application::openURL("https://example.invalid/between");  // no engine: refused, nothing kept
+    EXPECT_TRUE(log.errorContains("no engine runs"));
+    Application::quit();  // no engine: ignored, not a crash
+    platform::Engine second(platform::EngineOptions::logicOnly());
+    EXPECT_TRUE(Application::openedURLs().empty()) << "a fresh engine starts with nothing opened";
+    EXPECT_NE(Application::systemLanguage(), "Polish") << "nor an override of an earlier run";
+}
+
 TEST(ApplicationServices, HeadlessOpenIsRecordedAndQuitGoesToTheHook) {
-    Application::configure(true, "/tmp/data", "/tmp/assets");
+    tqtest::TempDir data;
+    auto opts = platform::EngineOptions::logicOnly();
+    opts.dataDir = data.path();
+    opts.assetsDir = "/tmp/assets";
+    platform::Engine engine(opts);
     EXPECT_TRUE(Application::isHeadless());
-    EXPECT_EQ(Application::dataDir(), "/tmp/data");
+    EXPECT_EQ(Application::dataDir(), data.path());
     EXPECT_EQ(Application::assetsDir(), "/tmp/assets");
     EXPECT_FALSE(Application::version().empty());
 
@@ -50,13 +72,10 @@ TEST(ApplicationServices, HeadlessOpenIsRecordedAndQuitGoesToTheHook) {
     EXPECT_EQ(Application::openedURLs(),
               (std::vector<std::string>{"https://example.invalid/store", "https://example.invalid/credits"}));
 
-    int quits = 0;
-    Application::setQuitHook([&] { ++quits; });
+    EXPECT_FALSE(engine.quitRequested());
     Application::quit();
-    EXPECT_EQ(quits, 1);
-    Application::setQuitHook({});
-    Application::quit();  // no engine: ignored, not a crash
-    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(engine.quitRequested());
+    EXPECT_EQ(engine.exitStatus(), 0);
 }
 
 TEST(Random, RangesIncludeBothEndsAndSeedsRepeat) {
@@ -87,12 +106,12 @@ TEST(Random, RangesIncludeBothEndsAndSeedsRepeat) {
 TEST(Log, WritesToTheDataDirectoryAndCanMoveToAnother) {
     tqtest::TempDir a, b;
     platform::log::info("before init goes to stderr only");
-    platform::log::init(a.path(), true);
+    platform::log::init(a.path(), true, "game.log");
     platform::log::info("first line");
-    platform::log::init(b.path(), true);
+    platform::log::init(b.path(), true, "game.log");
     platform::log::error("second line");
     auto read = [](const std::filesystem::path& p) {
-        std::ifstream in(p / "titlequiz.log");
+        std::ifstream in(p / "game.log");
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
     std::string first = read(a.path()), second = read(b.path());

@@ -23,7 +23,9 @@ protected:
 
 }  // namespace
 
-TEST_F(LocalizationTest, TextsFollowTheLanguageAndMissingKeysShowAMarker) {
+// A key missing in Russian shows the English text (a raw "#key#" or a format filled the Russian way
+// used to reach the screen); one missing everywhere shows the marker. Each is logged once.
+TEST_F(LocalizationTest, TextsFollowTheLanguageAndMissingKeysFallBackToEnglish) {
     Localization loc(dir.path());
     LogRecorder log;
     EXPECT_EQ(loc.get("PLAY"), "#PLAY#");  // nothing loaded yet
@@ -34,11 +36,24 @@ TEST_F(LocalizationTest, TextsFollowTheLanguageAndMissingKeysShowAMarker) {
     loc.setLanguage("Russian");
     EXPECT_EQ(loc.get("PLAY"), "Играть");
     EXPECT_FALSE(loc.has("FEEDBACK"));
-    EXPECT_EQ(loc.get("FEEDBACK"), "#FEEDBACK#");
-    EXPECT_EQ(loc.get("FEEDBACK"), "#FEEDBACK#");
-    int mentions = 0;
-    for (auto& e : log.errors()) mentions += e.find("FEEDBACK") != std::string::npos;
-    EXPECT_EQ(mentions, 1);  // logged once, not once per frame of a label
+    EXPECT_EQ(loc.get("FEEDBACK"), "{0} of {1} players");
+    EXPECT_EQ(loc.get("FEEDBACK"), "{0} of {1} players");
+    EXPECT_EQ(loc.get("NOWHERE"), "#NOWHERE#");
+    EXPECT_EQ(loc.get("NOWHERE"), "#NOWHERE#");
+    for (const char* key : {"FEEDBACK", "NOWHERE"}) {
+        int mentions = 0;
+        for (auto& e : log.errors()) mentions += e.find(key) != std::string::npos;
+        EXPECT_EQ(mentions, 1) << key;  // logged once, not once per frame of a label
+    }
+}
+
+TEST_F(LocalizationTest, SwitchAnswersWhetherTheLanguageWasApplied) {
+    Localization loc(dir.path());
+    EXPECT_TRUE(loc.setLanguage("English"));
+    for (const char* bad : {"German", "Broken", "List", "../English"}) EXPECT_FALSE(loc.setLanguage(bad)) << bad;
+    EXPECT_EQ(loc.language(), "English");
+    EXPECT_TRUE(loc.setLanguage("Russian"));
+    EXPECT_EQ(loc.language(), "Russian");
 }
 
 TEST_F(LocalizationTest, UnusableLanguagesKeepTheOldTableAndTellNoOne) {
@@ -116,6 +131,33 @@ TEST(FormatLocalized, FillsPlaceholdersOrReturnsTheFormatUnfilled) {
         std::string out;
         EXPECT_NO_THROW(out = platform::formatLocalized(c.format, c.args)) << c.format;
         EXPECT_EQ(out, c.expected) << c.format;
+        EXPECT_EQ(!log.errors().empty(), c.logsError) << c.format;
+    }
+}
+
+// The feedback fills numbers: for a float a precision adds digits, so it is bounded like a width.
+TEST(FormatLocalized, NumberFieldsAreBoundedInPrecisionAndWidth) {
+    struct Case {
+        const char* format;
+        const char* expected;
+        bool logsError;
+    } cases[] = {
+        {"{0:.1f}% ({1})", "12.5% (40)", false},
+        {"{0:.1000f}", nullptr, false},
+        {"{0:.10000000f}", "{0:.10000000f}", true},
+        {"{0:.1000000000f}", "{0:.1000000000f}", true},
+        {"{1:>{0}}", "{1:>{0}}", true},
+        {"{0:.{1}f}", "{0:.{1}f}", true},
+    };
+    for (const auto& c : cases) {
+        fmt::dynamic_format_arg_store<fmt::format_context> args;
+        args.push_back(12.5);
+        args.push_back(40);
+        LogRecorder log;
+        std::string out;
+        EXPECT_NO_THROW(out = platform::formatLocalized(c.format, args)) << c.format;
+        if (c.expected) EXPECT_EQ(out, c.expected) << c.format;
+        else EXPECT_GT(out.size(), 1000u) << c.format;
         EXPECT_EQ(!log.errors().empty(), c.logsError) << c.format;
     }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <functional>
 #include <thread>
 
+#include "platform/services/InstanceLock.h"
 #include "platform/services/SettingsStore.h"
 #include "services_support.h"
 
@@ -231,4 +233,333 @@ TEST(SqliteSettingsStore, UnusableDirectoryFallsBackToMemoryWithoutCrashing) {
     s->checkpoint();
     EXPECT_EQ(s->getInt("A"), 1);
     EXPECT_TRUE(std::filesystem::is_regular_file(dir.path() / "not-a-dir"));  // nothing of the user's moved
+}
+
+namespace {
+
+// A store of a played game: enough rows for its table and key index to take pages of their own.
+void writePlayedStore(const std::filesystem::path& dir) {
+    auto s = platform::openSqliteSettingsStore(dir);
+    s->setInt("AnswersRight", 54);
+    s->setString("LANGUAGE", "Russian");
+    s->setInt("IS_FREEZING", 1);
+    for (int k = 0; k < 300; ++k) s->setString("Title" + std::to_string(k), std::string(20, 'x'));
+    s->commit();
+    s->checkpoint();
+}
+
+bool playedStoreIsWhole(const SettingsStore& s) {
+    if (s.getInt("AnswersRight") != 54 || s.getString("LANGUAGE") != "Russian" || s.getInt("IS_FREEZING") != 1)
+        return false;
+    for (int k = 0; k < 300; ++k)
+        if (s.getString("Title" + std::to_string(k)) != std::string(20, 'x')) return false;
+    return true;
+}
+
+int asideCount(const std::filesystem::path& dir, const std::string& prefix = "settings.db.bad-") {
+    int n = 0;
+    std::error_code ec;
+    for (auto& e : std::filesystem::directory_iterator(dir, ec)) {
+        auto name = e.path().filename().string();
+        bool sideFile = name.size() > 4 && (name.ends_with("-wal") || name.ends_with("-shm"));
+        if (name.rfind(prefix, 0) == 0 && !(sideFile && !prefix.ends_with("-wal.bad-"))) ++n;
+    }
+    return n;
+}
+
+std::string quickCheck(const std::filesystem::path& db) {
+    sqlite3* h = nullptr;
+    std::string out;
+    if (sqlite3_open_v2(db.string().c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(h, "PRAGMA quick_check", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(h);
+    return out;
+}
+
+int rootPage(const std::filesystem::path& db, const char* type) {
+    sqlite3* h = nullptr;
+    int page = 0;
+    sqlite3_open_v2(db.string().c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    std::string sql = std::string("SELECT rootpage FROM sqlite_master WHERE type='") + type + "'";
+    if (sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        page = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+    return page;
+}
+
+// Runs body in a child and returns its exit status: the faults below (a file size limit, another user)
+// cannot be undone inside the test process.
+int inChild(const std::function<int()>& body) {
+    pid_t pid = fork();
+    if (pid == 0) _exit(body());
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+// The folder becomes read-only for this process: chmod for a plain user, a plain user for root.
+bool dropWriteAccess(const std::filesystem::path& dir) {
+    if (geteuid() != 0) {
+        std::filesystem::permissions(dir, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+        return true;
+    }
+    return setgid(65534) == 0 && setuid(65534) == 0;
+}
+
+void openForOthers(const std::filesystem::path& dir) {
+    using std::filesystem::perms;
+    std::filesystem::permissions(dir, perms::owner_all | perms::group_read | perms::group_exec | perms::others_read |
+                                          perms::others_exec);
+    for (auto& e : std::filesystem::directory_iterator(dir))
+        std::filesystem::permissions(e.path(), perms::owner_read | perms::owner_write | perms::group_read |
+                                                   perms::others_read);
+}
+
+}  // namespace
+
+// A phone's full disk refuses the store's index file at launch: the store still reads whole, nothing is
+// moved aside, the commit is retried and lands once there is room again.
+TEST(SqliteSettingsStoreFaults, FullDiskAtLaunchKeepsTheStoreAndSavesWhenThereIsRoom) {
+    TempDir dir;
+    writePlayedStore(dir.path());
+    int status = inChild([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit full{0, RLIM_INFINITY};
+        if (setrlimit(RLIMIT_FSIZE, &full) != 0) return 10;
+        LogRecorder log;
+        auto s = platform::openSqliteSettingsStore(dir.path());
+        if (!playedStoreIsWhole(*s)) return 11;
+        if (log.errorContains("moved aside")) return 12;
+        s->setInt("AnswersRight", 55);
+        s->commit();
+        s->commit();
+        rlimit room{RLIM_INFINITY, RLIM_INFINITY};
+        setrlimit(RLIMIT_FSIZE, &room);
+        s->setInt("Later", 1);
+        s->commit();
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(asideCount(dir.path()), 0);
+    auto s = platform::openSqliteSettingsStore(dir.path());
+    EXPECT_EQ(s->getInt("AnswersRight"), 55);
+    EXPECT_EQ(s->getInt("Later"), 1);
+    EXPECT_EQ(s->getString("LANGUAGE"), "Russian");
+}
+
+TEST(SqliteSettingsStoreFaults, ReadOnlyFolderIsReadAndPlayedFromMemory) {
+    TempDir dir;
+    writePlayedStore(dir.path());
+    openForOthers(dir.path());
+    int status = inChild([&] {
+        if (!dropWriteAccess(dir.path())) return 10;
+        LogRecorder log;
+        auto s = platform::openSqliteSettingsStore(dir.path());
+        if (!playedStoreIsWhole(*s)) return 11;
+        s->setInt("AnswersRight", 60);
+        s->commit();
+        s->commit();
+        if (s->getInt("AnswersRight") != 60) return 12;
+        int lines = 0;
+        for (auto& e : log.errors()) lines += e.find("cannot be written") != std::string::npos;
+        if (lines != 1) return 13;
+        if (log.errorContains("moved aside") || log.errorContains("commit failed")) return 14;
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(asideCount(dir.path()), 0);
+    EXPECT_TRUE(playedStoreIsWhole(*platform::openSqliteSettingsStore(dir.path())));
+}
+
+// Another holder of the write lock: the commit waits its busy time, fails with one log line, and the
+// next commit after the lock is released saves everything.
+TEST(SqliteSettingsStoreFaults, LockedStoreRetriesCommitsAndLogsOnce) {
+    TempDir dir;
+    writePlayedStore(dir.path());
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((dir.path() / "settings.db").string().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    LogRecorder log;
+    auto s = platform::openSqliteSettingsStore(dir.path());
+    EXPECT_TRUE(playedStoreIsWhole(*s));
+    s->setInt("AnswersRight", 56);
+    s->commit();
+    s->setInt("Second", 2);
+    s->commit();
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    s->commit();
+    int failures = 0;
+    for (auto& e : log.errors()) failures += e.find("commit failed") != std::string::npos;
+    EXPECT_EQ(failures, 1);
+    EXPECT_FALSE(log.errorContains("moved aside"));
+    s.reset();
+    s = platform::openSqliteSettingsStore(dir.path());
+    EXPECT_EQ(s->getInt("AnswersRight"), 56);
+    EXPECT_EQ(s->getInt("Second"), 2);
+}
+
+struct UnusableFolder {
+    const char* name;
+    std::function<std::filesystem::path(const TempDir&)> make;
+    friend std::ostream& operator<<(std::ostream& o, const UnusableFolder& u) { return o << u.name; }
+};
+
+class SqliteSettingsStoreUnusableFolder : public ::testing::TestWithParam<UnusableFolder> {};
+
+// Nothing was there to move: the log must not say so, and the game still plays from memory.
+TEST_P(SqliteSettingsStoreUnusableFolder, PlaysFromMemoryAndNeverClaimsToMoveAnything) {
+    TempDir dir;
+    auto folder = GetParam().make(dir);
+    int status = inChild([&] {
+        if (std::string(GetParam().name) == "EmptyReadOnlyFolder" && !dropWriteAccess(folder)) return 10;
+        LogRecorder log;
+        auto s = platform::openSqliteSettingsStore(folder);
+        if (log.errors().empty()) return 11;
+        if (log.errorContains("moved aside")) return 12;
+        s->setInt("A", 1);
+        s->commit();
+        s->checkpoint();
+        return s->getInt("A") == 1 ? 0 : 13;
+    });
+    EXPECT_EQ(status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, SqliteSettingsStoreUnusableFolder,
+    ::testing::Values(UnusableFolder{"FileInTheWay",
+                                     [](const TempDir& d) {
+                                         d.write("not-a-dir", "file in the way");
+                                         return d.path() / "not-a-dir";
+                                     }},
+                      UnusableFolder{"SymlinkLoop",
+                                     [](const TempDir& d) {
+                                         std::filesystem::create_symlink(d.path() / "loop", d.path() / "loop");
+                                         return d.path() / "loop";
+                                     }},
+                      UnusableFolder{"EmptyReadOnlyFolder",
+                                     [](const TempDir& d) {
+                                         std::filesystem::create_directory(d.path() / "ro");
+                                         openForOthers(d.path());
+                                         return d.path() / "ro";
+                                     }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct Damage {
+    const char* name;
+    std::function<void(const std::filesystem::path& db)> apply;
+    friend std::ostream& operator<<(std::ostream& o, const Damage& d) { return o << d.name; }
+};
+
+class SqliteSettingsStoreDamage : public ::testing::TestWithParam<Damage> {};
+
+// A damaged page used to load and then fail every commit, run after run; the rows that read now go into
+// a fresh store that takes commits again, and the damaged file is kept aside.
+TEST_P(SqliteSettingsStoreDamage, RowsThatReadAreSalvagedIntoAFreshStore) {
+    TempDir dir;
+    writePlayedStore(dir.path());
+    GetParam().apply(dir.path() / "settings.db");
+    LogRecorder log;
+    {
+        auto s = platform::openSqliteSettingsStore(dir.path());
+        EXPECT_TRUE(log.errorContains("damaged"));
+        EXPECT_TRUE(log.errorContains("moved aside"));
+        EXPECT_EQ(s->getInt("AnswersRight"), 54);
+        EXPECT_EQ(s->getInt("IS_FREEZING"), 1);
+        s->setInt("After", 5);
+        s->commit();
+        EXPECT_FALSE(log.errorContains("commit failed"));
+    }
+    EXPECT_EQ(asideCount(dir.path()), 1);
+    EXPECT_EQ(quickCheck(dir.path() / "settings.db"), "ok");
+    auto s = platform::openSqliteSettingsStore(dir.path());
+    EXPECT_EQ(s->getInt("After"), 5);
+    EXPECT_EQ(s->getInt("AnswersRight"), 54);
+    EXPECT_EQ(s->getString("LANGUAGE"), "Russian");
+    // No key comes back altered: a row on a cut page is lost rather than read short.
+    for (const char* wrong : {"IS_FREEZIN", "AnswersRigh", "LANGUAG"}) EXPECT_FALSE(s->hasKey(wrong)) << wrong;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SqliteSettingsStoreDamage,
+    ::testing::Values(Damage{"IndexPageZeroed",
+                             [](const std::filesystem::path& db) {
+                                 int page = rootPage(db, "index");
+                                 ASSERT_GT(page, 1);
+                                 std::fstream f(db, std::ios::in | std::ios::out | std::ios::binary);
+                                 f.seekp(static_cast<std::streamoff>(page - 1) * 4096);
+                                 std::string zeros(4096, '\0');
+                                 f.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+                             }},
+                      Damage{"FileCutByOneByte",
+                             [](const std::filesystem::path& db) {
+                                 std::filesystem::resize_file(db, std::filesystem::file_size(db) - 1);
+                             }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SqliteSettingsStoreFaults, TableWithoutItsPrimaryKeyIsMigratedRowByRow) {
+    TempDir dir;
+    rawExec(dir.path() / "settings.db",
+            "PRAGMA journal_mode=WAL; CREATE TABLE settings(key TEXT, value); "
+            "INSERT INTO settings VALUES('SOUND', 0), ('LANGUAGE', 'Russian'), ('SOUND', 1)");
+    LogRecorder log;
+    {
+        auto s = platform::openSqliteSettingsStore(dir.path());
+        EXPECT_EQ(s->getInt("SOUND"), 1);  // the later row, as the later write
+        EXPECT_EQ(s->getString("LANGUAGE"), "Russian");
+        s->setInt("SOUND", 0);
+        s->commit();
+        EXPECT_FALSE(log.errorContains("commit failed"));
+        EXPECT_FALSE(log.errorContains("moved aside"));
+    }
+    EXPECT_EQ(asideCount(dir.path()), 0);
+    EXPECT_EQ(rawRows(dir.path() / "settings.db"),
+              (std::vector<std::string>{"LANGUAGE|text|Russian", "SOUND|integer|0"}));
+}
+
+TEST(SqliteSettingsStoreFaults, FolderInThePlaceOfTheLogIsMovedAsideAndTheRowsKept) {
+    TempDir dir;
+    writePlayedStore(dir.path());
+    std::filesystem::create_directory(dir.path() / "settings.db-wal");
+    LogRecorder log;
+    {
+        auto s = platform::openSqliteSettingsStore(dir.path());
+        EXPECT_TRUE(playedStoreIsWhole(*s));
+        s->setInt("After", 5);
+        s->commit();
+        EXPECT_FALSE(log.errorContains("commit failed"));
+    }
+    EXPECT_EQ(asideCount(dir.path()), 0);
+    EXPECT_EQ(asideCount(dir.path(), "settings.db-wal.bad-"), 1);
+    EXPECT_EQ(platform::openSqliteSettingsStore(dir.path())->getInt("After"), 5);
+}
+
+// Two games started at once on one data folder used to fight over the store; the second one now learns
+// who holds the folder, and the lock goes with the process that held it.
+TEST(InstanceLock, OneHolderPerDataFolderUntilItEnds) {
+    TempDir dir;
+    std::string why;
+    {
+        auto first = platform::InstanceLock::acquire(dir.path(), why);
+        ASSERT_TRUE(first);
+        auto second = platform::InstanceLock::acquire(dir.path(), why);
+        EXPECT_FALSE(second);
+        EXPECT_EQ(why, "process " + std::to_string(getpid()));
+        int status = inChild([&] { return platform::InstanceLock::acquire(dir.path(), why) ? 1 : 0; });
+        EXPECT_EQ(status, 0) << "another process is refused too";
+    }
+    EXPECT_TRUE(platform::InstanceLock::acquire(dir.path(), why));
+    // A killed holder leaves no lock behind.
+    inKilledChild([&] {
+        auto held = platform::InstanceLock::acquire(dir.path(), why);
+        dieNow();
+    });
+    EXPECT_TRUE(platform::InstanceLock::acquire(dir.path(), why));
 }

@@ -15,7 +15,7 @@ using namespace platform;
 
 struct UiFixture : ::testing::Test {
     Engine engine{platform::EngineOptions::logicOnly()};
-    std::vector<std::function<void(Input&)>> script;  // one entry per coming frame
+    std::vector<std::function<void(platform::InputFeed&)>> script;  // one entry per coming frame
 
     void SetUp() override {
         engine.scenes().registerScene("Test", [](Scene&) {});
@@ -24,7 +24,10 @@ struct UiFixture : ::testing::Test {
             if (script.empty()) return;
             auto step = script.front();
             script.erase(script.begin());
-            if (step) step(e.input());
+            if (step) {
+                platform::InputFeed feed(e.input());
+                step(feed);
+            }
         };
         engine.frame();
     }
@@ -42,20 +45,20 @@ struct UiFixture : ::testing::Test {
     }
     // A press and a release at one point, in one frame.
     void tap(Vec2 p) {
-        script.push_back([p](Input& in) {
+        script.push_back([p](platform::InputFeed& in) {
             in.pointerDown(p);
             in.pointerUp(p);
         });
         engine.frame();
     }
     void drag(Vec2 from, Vec2 to) {
-        script.push_back([from](Input& in) { in.pointerDown(from); });
-        script.push_back([to](Input& in) { in.pointerMove(to); });
-        script.push_back([to](Input& in) { in.pointerUp(to); });
+        script.push_back([from](platform::InputFeed& in) { in.pointerDown(from); });
+        script.push_back([to](platform::InputFeed& in) { in.pointerMove(to); });
+        script.push_back([to](platform::InputFeed& in) { in.pointerUp(to); });
         frames(3);
     }
     void type(const std::string& utf8) {
-        script.push_back([utf8](Input& in) { in.text(utf8); });
+        script.push_back([utf8](platform::InputFeed& in) { in.text(utf8); });
         engine.frame();
     }
     // Layout only runs on drawn frames; widget tests call it the same way the engine does.

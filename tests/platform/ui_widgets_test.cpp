@@ -64,8 +64,8 @@ TEST_F(ButtonTest, DisabledButtonSwallowsTheTap) {
 }
 
 TEST_F(ButtonTest, ReleaseElsewhereIsNoClick) {
-    script.push_back([](Input& in) { in.pointerDown({400, 200}); });
-    script.push_back([](Input& in) { in.pointerUp({900, 1500}); });
+    script.push_back([](platform::InputFeed& in) { in.pointerDown({400, 200}); });
+    script.push_back([](platform::InputFeed& in) { in.pointerUp({900, 1500}); });
     frames(2);
     EXPECT_EQ(upper.n, 0);
     EXPECT_FALSE(above->isPressed());
@@ -159,7 +159,7 @@ TEST_F(ScrollTest, DragWheelAndCodeMoveWithinLimitsAndNotify) {
     EXPECT_NEAR(seen.back(), 0.5f, 1e-4);
     drag({500, 800}, {500, 200});  // past the bottom: clamped
     EXPECT_FLOAT_EQ(view->verticalValue(), 0);
-    script.push_back([](Input& in) {
+    script.push_back([](platform::InputFeed& in) {
         in.pointerMove({500, 600});
         in.wheel(1);  // away from the user: towards the top
     });

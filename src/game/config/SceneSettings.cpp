@@ -1,13 +1,11 @@
 #include "game/config/SceneSettings.h"
 
 #include <fstream>
-#include <memory>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
-#include "platform/core/Engine.h"
-#include "platform/services/Application.h"
+#include "platform/services/FileRead.h"
 #include "platform/services/Log.h"
 
 namespace game {
@@ -119,9 +117,6 @@ void applyMenu(const json& m, MenuSettings& s, const std::string& source) {
     r.address("LINK_SUGGEST_TITLE", s.Links.LINK_SUGGEST_TITLE);
 }
 
-const SceneSettings* g_override = nullptr;
-std::unique_ptr<SceneSettings> g_loaded;
-
 }  // namespace
 
 bool isWebAddress(const std::string& text) { return text.rfind("https://", 0) == 0 || text.rfind("http://", 0) == 0; }
@@ -144,14 +139,14 @@ bool SceneSettings::apply(const std::string& jsonText, const std::string& source
 }
 
 bool SceneSettings::applyFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        platform::log::errorf("Settings: cannot read {}; the defaults stay", path.string());
+    std::string why;
+    // Far above any real settings file; a device given by mistake reads no further.
+    auto text = platform::readRegularFile(path, 1 << 20, why);
+    if (!text) {
+        platform::log::errorf("Settings: cannot read {}: it {}; the defaults stay", path.string(), why);
         return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return apply(ss.str(), path.string());
+    return apply(*text, path.string());
 }
 
 SceneSettings SceneSettings::load(const std::filesystem::path& assetsDir, const std::filesystem::path& overrideFile) {
@@ -159,21 +154,6 @@ SceneSettings SceneSettings::load(const std::filesystem::path& assetsDir, const 
     s.applyFile(assetsDir / "config" / "settings.json");
     if (!overrideFile.empty()) s.applyFile(overrideFile);
     return s;
-}
-
-const SceneSettings& SceneSettings::current() {
-    if (g_override) return *g_override;
-    if (!g_loaded) {
-        std::filesystem::path overrideFile;
-        if (platform::Engine::exists()) overrideFile = platform::Engine::current().options().configFile;
-        g_loaded = std::make_unique<SceneSettings>(load(platform::Application::assetsDir(), overrideFile));
-    }
-    return *g_loaded;
-}
-
-void SceneSettings::setCurrent(const SceneSettings* settings) {
-    g_override = settings;
-    if (!settings) g_loaded.reset();
 }
 
 }  // namespace game

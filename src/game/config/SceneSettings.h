@@ -62,10 +62,7 @@ public:
 
     // The shipped file under the assets directory, then the --config override, if any.
     static SceneSettings load(const std::filesystem::path& assetsDir, const std::filesystem::path& overrideFile);
-    // The settings of this run, loaded once from the running engine's assets and --config.
-    static const SceneSettings& current();
-    // Tests: replaces the settings of this run (nullptr: load again on next use).
-    static void setCurrent(const SceneSettings* settings);
+    // The settings of a run are GameServices::settings().
 };
 
 }  // namespace game

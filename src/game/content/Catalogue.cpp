@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "game/content/Unicode.h"
+#include "platform/services/FileRead.h"
 
 namespace game {
 
@@ -213,15 +214,15 @@ std::string stripColourTags(std::string_view text) {
 }
 
 Catalogue Catalogue::FromFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string why;
+    auto text = platform::readRegularFile(path, kMaxCatalogueBytes, why);
+    if (!text) {
         Catalogue c;
-        c.problems.push_back({ContentProblem::kCatalogue, "file", fmt::format("cannot read \"{}\"", path.string()), true});
+        c.problems.push_back(
+            {ContentProblem::kCatalogue, "file", fmt::format("cannot read \"{}\": it {}", path.string(), why), true});
         return c;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return FromText(text.str());
+    return FromText(*text);
 }
 
 Catalogue Catalogue::FromText(std::string_view text) {
@@ -236,7 +237,7 @@ Catalogue Catalogue::FromText(std::string_view text) {
         try {
             json again = json::parse(text);
             (void)again;
-        } catch (const json::parse_error& e) {
+        } catch (const json::exception& e) {  // also a number past a double (out_of_range)
             why = fmt::format("is not valid JSON: {}", e.what());
         }
         fatal("file", why);

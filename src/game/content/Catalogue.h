@@ -17,6 +17,8 @@ class Catalogue {
 public:
     // The question shows the right name and needs five others.
     static constexpr std::size_t kMinimumTitles = 6;
+    // Hundreds of titles take a few hundred kilobytes.
+    static constexpr std::size_t kMaxCatalogueBytes = 32 << 20;
 
     std::string DataName;
     std::vector<Title> Titles;

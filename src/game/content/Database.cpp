@@ -11,6 +11,7 @@
 #include "game/content/Catalogue.h"
 #include "game/content/JsonHelper.h"
 #include "platform/core/Engine.h"
+#include "platform/services/SettingsStore.h"
 #include "platform/services/Application.h"
 #include "platform/services/Log.h"
 #include "platform/services/Random.h"
@@ -260,12 +261,22 @@ constexpr std::array<std::pair<const char*, std::int32_t Database::*>, 4> kStore
     {"HintFiftyFiftyCount", &Database::HintFiftyFiftyCount},
     {"StreakCount", &Database::StreakCount},
 }};
+
+// The store gives the fallback for a value of the other kind; two fallbacks tell the kinds apart.
+bool storedAsText(const platform::SettingsStore& s, const std::string& key) {
+    return s.getInt(key, 0) == 0 && s.getInt(key, 1) == 1;
+}
 }  // namespace
 
 void Database::SaveData() {
     auto* s = store();
     if (!s) {
         platform::log::error("SaveData: no settings store; the progress is not stored");
+        return;
+    }
+    if (DataName.empty() || Titles.empty()) {
+        // Keys without their catalogue's prefix would be read as another catalogue's progress.
+        platform::log::error("SaveData: no catalogue is loaded; nothing is stored");
         return;
     }
     for (const auto& [suffix, list] : kStoredLists) s->setString(DataName + suffix, JsonHelper::ToJson(this->*list));
@@ -283,6 +294,11 @@ void Database::LoadData() {
         for (const auto& [suffix, list] : kStoredLists) {
             const auto key = DataName + suffix;
             if (!s->hasKey(key)) continue;
+            if (!storedAsText(*s, key)) {
+                platform::log::errorf("Stored list {} is an integer ({}), not a list; it is treated as missing", key,
+                                      s->getInt(key));
+                continue;
+            }
             std::string why;
             if (auto items = JsonHelper::TryFromJson<std::int32_t>(s->getString(key), &why))
                 this->*list = std::move(*items);
@@ -291,7 +307,12 @@ void Database::LoadData() {
         }
         for (const auto& [suffix, field] : kStoredCounters) {
             const auto key = DataName + suffix;
-            if (s->hasKey(key)) this->*field = s->getInt(key, this->*field);
+            if (!s->hasKey(key)) continue;
+            if (storedAsText(*s, key))
+                platform::log::errorf("Stored counter {} is a text (\"{}\"), not an integer; {} is kept", key,
+                                      s->getString(key), this->*field);
+            else
+                this->*field = s->getInt(key, this->*field);
         }
     }
     RepairLoadedProgress();
@@ -303,9 +324,10 @@ void Database::RepairLoadedProgress() {
     const auto n = static_cast<std::int32_t>(Titles.size());
     std::vector<bool> placed(Titles.size(), false);
 
-    // Each title index belongs in exactly one answer list, once; the first place found wins.
+    // Each title index belongs in exactly one answer list, once; the first place found wins, and a right
+    // answer is looked at first: progress never goes back because another list is damaged.
     const std::array<std::pair<const char*, List*>, 3> answers{{
-        {"NotAnswered", &NotAnswered}, {"GuessedRight", &GuessedRight}, {"GuessedWrong", &GuessedWrong}}};
+        {"GuessedRight", &GuessedRight}, {"NotAnswered", &NotAnswered}, {"GuessedWrong", &GuessedWrong}}};
     for (const auto& [name, list] : answers) {
         List kept, outside, repeated;
         kept.reserve(list->size());

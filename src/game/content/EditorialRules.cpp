@@ -17,16 +17,6 @@ namespace editorial {
 
 namespace {
 
-std::string toUtf8(const std::u32string& w) {
-    std::string out;
-    for (char32_t cp : w) {
-        utf8proc_uint8_t buf[4];
-        const auto n = utf8proc_encode_char(static_cast<utf8proc_int32_t>(cp), buf);
-        out.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(n));
-    }
-    return out;
-}
-
 bool isWordChar(char32_t cp) {
     if (cp > 0x10FFFF) return false;
     switch (utf8proc_category(static_cast<utf8proc_int32_t>(cp))) {
@@ -80,7 +70,7 @@ std::vector<std::u32string> words(std::string_view text) {
 
 bool isTellingNameWord(const std::u32string& nameWord) {
     if (nameWord.size() < 4) return false;
-    const std::string w = toUtf8(nameWord);
+    const std::string w = platform::encodeUtf8(nameWord);
     return std::find(std::begin(kJoiningWords), std::end(kJoiningWords), w) == std::end(kJoiningWords);
 }
 
@@ -95,7 +85,7 @@ bool sharesStem(const std::u32string& nameWord, const std::u32string& textWord) 
 std::vector<std::string> informalAddress(std::string_view russianText) {
     std::vector<std::string> out;
     for (const auto& w : words(russianText)) {
-        const std::string utf8 = toUtf8(w);
+        const std::string utf8 = platform::encodeUtf8(w);
         const bool pronoun =
             std::find(std::begin(kInformalPronouns), std::end(kInformalPronouns), utf8) != std::end(kInformalPronouns);
         const bool verb = (endsWith(w, U"ешь") || endsWith(w, U"ишь")) && w.size() > 4 &&

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "game/common/SceneInstance.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
@@ -20,26 +21,18 @@ constexpr const char* kStatusKey = "PREFERENCES_STATUS";
 
 platform::SettingsStore& store() { return platform::Engine::current().settings(); }
 
-void applyLanguage(SystemLanguage language) {
-    platform::Localization::current().setLanguage(systemLanguageName(language));
+// The language whose texts are shown: the one asked for, or, when its table cannot be used, the one
+// that stays. Only that one is stored, so the texts and the number formats filled into them agree.
+SystemLanguage applyLanguage(SystemLanguage language) {
+    auto& loc = platform::Localization::current();
+    if (loc.setLanguage(systemLanguageName(language))) return language;
+    if (systemLanguageFromName(loc.language()) == SystemLanguage::Russian) return SystemLanguage::Russian;
+    if (language != SystemLanguage::English) loc.setLanguage("English");
+    return SystemLanguage::English;
 }
 }  // namespace
 
-PreferencesManager* PreferencesManager::Instance() {
-    if (auto* live = _instance.get()) return live;
-    if (!platform::Engine::exists()) return nullptr;
-    auto& scenes = platform::Engine::current().scenes();
-    auto* found = scenes.findObjectOfType<PreferencesManager>();
-    if (!found) {
-        if (!scenes.activeScene()) {
-            platform::log::error("PreferencesManager asked for before any scene is loaded");
-            return nullptr;
-        }
-        found = platform::GameObject::createWith<PreferencesManager>("PreferencesManager");
-    }
-    _instance = found;
-    return found;
-}
+PreferencesManager* PreferencesManager::Instance() { return findOrCreate(_instance, "PreferencesManager"); }
 
 SystemLanguage PreferencesManager::CurrentLanguage() {
     auto* prefs = Instance();
@@ -72,13 +65,13 @@ void PreferencesManager::SetDefaultValues() {
 
 void PreferencesManager::Save() {
     auto& s = store();
+    LANGUAGE = applyLanguage(LANGUAGE);
     s.setString("LANGUAGE", systemLanguageName(LANGUAGE));
     s.setInt("SOUND", SOUND ? 1 : 0);
     s.setInt("IS_REWIEW_DONE", IS_REWIEW_DONE ? 1 : 0);
     s.setInt("IS_TUTORIAL_DONE", IS_TUTORIAL_DONE ? 1 : 0);
     s.setInt("IS_FREEZING", IS_FREEZING ? 1 : 0);
     s.setInt("REWIEW_TIMER", REWIEW_TIMER);
-    applyLanguage(LANGUAGE);
     s.commit();
 }
 
@@ -98,7 +91,7 @@ void PreferencesManager::Load() {
     IS_TUTORIAL_DONE = s.getInt("IS_TUTORIAL_DONE", 0) == 1;
     IS_FREEZING = s.getInt("IS_FREEZING", 0) == 1;
     REWIEW_TIMER = s.getInt("REWIEW_TIMER", 0);
-    applyLanguage(LANGUAGE);
+    LANGUAGE = applyLanguage(LANGUAGE);
 }
 
 }  // namespace game

@@ -1,6 +1,6 @@
 #include "game/effects/FXController.h"
 
-#include "game/effects/SceneSingleton.h"
+#include "game/common/SceneInstance.h"
 
 namespace game {
 

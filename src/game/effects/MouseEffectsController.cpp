@@ -1,7 +1,6 @@
 #include "game/effects/MouseEffectsController.h"
 
-#include "game/effects/SceneSingleton.h"
-#include "platform/core/Engine.h"
+#include "game/common/SceneInstance.h"
 #include "platform/core/Input.h"
 #include "platform/services/Log.h"
 
@@ -9,14 +8,8 @@ namespace game {
 
 platform::Ref<MouseEffectsController> MouseEffectsController::_instance;
 
-MouseEffectsController* MouseEffectsController::Instance() {
-    if (auto* live = _instance.get()) return live;
-    if (!platform::Engine::exists()) return nullptr;
-    _instance = platform::Engine::current().scenes().findObjectOfType<MouseEffectsController>();
-    if (auto* found = _instance.get()) return found;
-    // awake() of the new component stores it as the instance
-    return platform::GameObject::createWith<MouseEffectsController>("MouseEffectsController");
-}
+// A new one stores itself in awake() and survives scene changes.
+MouseEffectsController* MouseEffectsController::Instance() { return findOrCreate(_instance, "MouseEffectsController"); }
 
 void MouseEffectsController::awake() { claimSingleton(_instance, this); }
 

@@ -1,7 +1,7 @@
 #include "game/effects/SoundController.h"
 
 #include "game/content/PreferencesManager.h"
-#include "game/effects/SceneSingleton.h"
+#include "game/common/SceneInstance.h"
 #include "platform/services/Log.h"
 #include "platform/services/Random.h"
 

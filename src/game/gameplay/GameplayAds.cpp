@@ -3,6 +3,7 @@
 
 #include "game/content/Database.h"
 #include "game/effects/HintButtonAnimation.h"
+#include "game/common/GameServices.h"
 #include "game/gameplay/GameplayController.h"
 #include "game/gameplay/ads/RewardedAds.h"
 #include "platform/services/Log.h"
@@ -17,7 +18,7 @@ void GameplayController::InitRewardAd() {
     platform::log::info("Loading the rewarded ad.");
     ads::AdRequest request;
     platform::Ref<GameplayController> self(this);
-    ads::AdsSdk::current().LoadRewardedAd(rewardID, request,
+    GameServices::current().ads().LoadRewardedAd(rewardID, request,
                                           [self](std::shared_ptr<ads::RewardedAd> ad, std::optional<ads::AdError> error) {
                                               if (auto* c = self.get()) c->OnRewardedAdLoaded(std::move(ad), error);
                                               else if (ad) ad->Destroy();

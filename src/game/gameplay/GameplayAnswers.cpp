@@ -1,4 +1,5 @@
 // Judging a tap, the feedback box with the community numbers, the streak and its popup.
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/args.h>
@@ -87,8 +88,10 @@ std::string GameplayController::FeedbackText(const std::string& format, const Ti
         count = title.GUESSED_THIRD_TRY;
         percentage = title.GUESSED_THIRD_PRECENTAGE();
     }
-    // No community answers at all (counters just replaced by a download of zeros) is 0 %, not "nan%".
+    // No community answers at all (counters just replaced by a download of zeros) is 0 %, not "nan%";
+    // a damaged counter never shows as a negative count.
     if (!std::isfinite(percentage)) percentage = 0;
+    count = std::max(count, 0);
     // Numbers go in as numbers, so that the localized text picks how they are printed.
     fmt::dynamic_format_arg_store<fmt::format_context> args;
     const std::string plus = tries > 3 ? "+" : "";
@@ -110,9 +113,11 @@ std::string GameplayController::FeedbackText(const std::string& format, const Ti
 void GameplayController::PrepareFeedbackBox() {
     if (!CurrentTitle) return;
     auto* prefs = PreferencesManager::Instance();
-    const SystemLanguage language = prefs ? prefs->LANGUAGE : SystemLanguage::English;
-    const std::string text =
-        FeedbackText(platform::Localization::current().get("Message.Feedback"), *CurrentTitle, language);
+    auto& loc = platform::Localization::current();
+    // A text missing from the Russian table comes in English, and is filled the English way.
+    const SystemLanguage language =
+        prefs && loc.has("Message.Feedback") ? prefs->LANGUAGE : SystemLanguage::English;
+    const std::string text = FeedbackText(loc.get("Message.Feedback"), *CurrentTitle, language);
     if (FeedbackLabel) FeedbackLabel->setText(text);
     if (TitleType) TitleType->ToggleAlpha(false);
     if (Description) Description->ToggleAlpha(false);

@@ -97,6 +97,7 @@ public:
 
     // --- question flow ---
     platform::Routine GameStart();
+    platform::Routine CatalogueRefusedCoroutine();
     void SetNextTitle();
     platform::Routine SetNextTitleCoroutine();
     void SetDefaultValues();

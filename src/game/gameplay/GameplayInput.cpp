@@ -2,6 +2,7 @@
 #include "game/common/TapToReturn.h"
 #include "game/effects/HintButtonAnimation.h"
 #include "game/effects/InOutAnimator.h"
+#include "game/common/GameServices.h"
 #include "game/gameplay/GameplayController.h"
 #include "game/gameplay/ads/RewardedAds.h"
 #include "game/scenes/SceneNames.h"
@@ -19,7 +20,7 @@ constexpr float kOutTransitionWait = 2.5f;
 }  // namespace
 
 void GameplayController::update() {
-    ads::AdsSdk::current().dispatch();
+    GameServices::current().ads().dispatch();
 
     if (platform::Input::getKeyUp(platform::Key::Space)) SetNextTitle();
 

@@ -7,6 +7,7 @@
 #include "game/content/Unicode.h"
 #include "game/effects/HintButtonAnimation.h"
 #include "game/effects/InOutAnimator.h"
+#include "game/common/GameServices.h"
 #include "game/gameplay/GameplayController.h"
 #include "game/gameplay/ads/RewardedAds.h"
 #include "game/text/TextDescriptionAnimator.h"
@@ -53,8 +54,14 @@ void GameplayController::start() {
         platform::log::error("GameplayController: no database is wired; the gameplay screen stays empty");
         return;
     }
+    if (Data->Titles.empty()) {
+        // A refused catalogue: nothing to ask and nothing to store; the screen says why.
+        EnableButtons(false);
+        startRoutine(CatalogueRefusedCoroutine());
+        return;
+    }
     Data->LoadData();
-    ads::AdsSdk::current().Initialize([] {});
+    GameServices::current().ads().Initialize([] {});
     InitRewardAd();
     RetrieveStatisticsFromWeb();
     EnableButtons(false);
@@ -74,6 +81,16 @@ platform::Routine GameplayController::GameStart() {
     if (auto* loading = LoadingAnimator.get()) loading->ToggleAnimation();
     while (LoadingAnimator && LoadingAnimator->IS_ANIMATING) co_yield waitEndOfFrame();
     SetNextTitle();
+}
+
+platform::Routine GameplayController::CatalogueRefusedCoroutine() {
+    if (auto* loading = LoadingAnimator.get()) loading->ToggleAnimation();
+    while (LoadingAnimator && LoadingAnimator->IS_ANIMATING) co_yield waitEndOfFrame();
+    SetDefaultValues();
+    if (TitleType) TitleType->SetUp(".....");
+    if (Description) Description->SetUp(platform::Localization::current().get("Message.CatalogueRefused"), "");
+    AdjustScrollContentHeight();
+    CheckIfTitleTypeMustBeHidden();
 }
 
 void GameplayController::SetNextTitle() {

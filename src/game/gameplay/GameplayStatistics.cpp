@@ -1,5 +1,8 @@
 // The community statistics: one download per visit, one report per right answer. Never awaited
 // by the player and never shown when they fail.
+#include <cstdint>
+#include <limits>
+
 #include "game/content/Database.h"
 #include "game/content/JsonHelper.h"
 #include "game/gameplay/GameplayController.h"
@@ -42,6 +45,15 @@ bool GameplayController::ApplyStatistics(const std::string& text) {
             platform::log::errorf("Statistics: entry with id {} is not a title of the catalogue; processing stops",
                                   entry.id);
             return false;
+        }
+        // Counts no server can have: refused, so that the share shown stays within 0 … 100 % and the
+        // next right answer can still be counted.
+        const std::int64_t sum = std::int64_t{entry.first_try} + entry.second_try + entry.third_try;
+        if (entry.first_try < 0 || entry.second_try < 0 || entry.third_try < 0 ||
+            sum > std::numeric_limits<std::int32_t>::max()) {
+            platform::log::errorf("Statistics: entry with id {} has impossible counts ({}, {}, {}); skipped",
+                                  entry.id, entry.first_try, entry.second_try, entry.third_try);
+            continue;
         }
         Title& title = Data->Titles[id];
         Data->WEB_GUESSED_FIRST[id] = title.GUESSED_FIRST_TRY = entry.first_try;

@@ -61,7 +61,13 @@ void Job::kill() { killFlags(*flags_); }
 
 std::int64_t Job::killDelayMilliseconds(float delayInSeconds) {
     if (!(delayInSeconds > 0)) return 0;
-    return static_cast<std::int64_t>(std::trunc(static_cast<double>(delayInSeconds) * 1000.0));
+    // The product stays a float, as the delay is: 0.003 s is 3 ms, where a double product of the
+    // float nearest 0.003 truncates to 2.
+    const float ms = delayInSeconds * 1000.0f;
+    // Beyond a year is as good as never, and keeps the timer's clock arithmetic in range.
+    constexpr float kYear = 365.0f * 24 * 3600 * 1000;
+    if (!(ms < kYear)) return static_cast<std::int64_t>(kYear);
+    return static_cast<std::int64_t>(std::trunc(ms));
 }
 
 void Job::kill(float delayInSeconds) {

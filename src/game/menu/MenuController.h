@@ -15,6 +15,7 @@ namespace platform {
 class Animator;
 class Dropdown;
 class InputField;
+class Label;
 class Switch;
 class SceneLoadOperation;
 }  // namespace platform
@@ -53,6 +54,9 @@ public:
     platform::Ref<platform::Dropdown> SuggestionType;
     platform::Ref<platform::InputField> SuggestionTitle;
     platform::Ref<platform::InputField> SuggestionDescription;
+    // The two lines of the view shown once the form is sent: sending, sent, or could not be sent.
+    platform::Ref<platform::Label> SuggestResultTitle;
+    platform::Ref<platform::Label> SuggestResultText;
 
     static constexpr platform::Color PLACEHOLDER_NORMAL_COLOR{0, 0, 0, 1};
     static constexpr platform::Color PLACEHOLDER_ERROR_COLOR{1, 0, 0, 1};
@@ -117,6 +121,7 @@ private:
     platform::Routine HideOverlayCoroutine(platform::Ref<platform::Animator>& overlay);
     void typingSound();
     static void setState(const platform::Ref<platform::Animator>& animator, int value);
+    void ShowSuggestResult(const char* titleKey, const char* textKey);
 
     bool IS_TAP_TO_RETURN = false;
     float CurrentTapToReturnTimer = 0;

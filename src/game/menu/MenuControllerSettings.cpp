@@ -40,6 +40,8 @@ void MenuController::ToggleLanguage() {
     if (!prefs || !s) return;
     prefs->LANGUAGE = s->isOn() ? SystemLanguage::Russian : SystemLanguage::English;
     prefs->Save();
+    // A language whose texts could not be loaded was not switched to: the switch says so.
+    s->setIsOnWithoutNotify(prefs->LANGUAGE == SystemLanguage::Russian);
     typingSound();
     SetSuggestionDropdownLocalization();
 }

@@ -22,6 +22,11 @@ void setPlaceholderColor(platform::InputField* field, platform::Color color) {
 bool isEmpty(const platform::InputField* field) { return !field || field->text().empty(); }
 }  // namespace
 
+void MenuController::ShowSuggestResult(const char* titleKey, const char* textKey) {
+    if (auto* l = SuggestResultTitle.get()) l->setLocalizationKey(titleKey);
+    if (auto* l = SuggestResultText.get()) l->setLocalizationKey(textKey);
+}
+
 void MenuController::ResetSuggestionInputs() {
     if (auto* type = SuggestionType.get()) type->setValue(0);
     if (auto* title = SuggestionTitle.get()) title->setText("");
@@ -41,6 +46,7 @@ void MenuController::ClickSendSuggestionButton() {
         return;
     }
     if (titleMissing) return;
+    ShowSuggestResult("Suggest.SendingTitle", "Suggest.SendingText");
     startRoutine(SendSuggestCoroutine());
     typingSound();
     if (auto* inner = SuggestScreenInnerAnimations.get()) inner->setBool("IsSent", true);
@@ -57,7 +63,17 @@ platform::Routine MenuController::SendSuggestCoroutine() {
     };
     auto request = platform::Engine::current().http().postForm(LINK_SUGGEST_TITLE, form);
     co_yield platform::waitFor(request);
-    if (!request->error().empty()) platform::log::error(request->error());
+    if (!request->error().empty()) {
+        platform::log::error(request->error());
+        // Saying "sent" here would lose the player's texts for nothing: say so, and give the form back
+        // as it was, to send again.
+        ShowSuggestResult("Suggest.FailedTitle", "Suggest.FailedText");
+        co_yield platform::waitSeconds(2.0f);
+        if (CURRENT_STATE == State::Suggest)
+            if (auto* inner = SuggestScreenInnerAnimations.get()) inner->setBool("IsSent", false);
+        co_return;
+    }
+    ShowSuggestResult("Suggest.ThanksTitle", "Suggest.ThanksText");
     co_yield platform::waitSeconds(2.0f);
     ToggleSuggest(false);
 }

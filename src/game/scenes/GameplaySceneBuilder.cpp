@@ -3,12 +3,12 @@
 #include <array>
 #include <string>
 
+#include "game/common/GameServices.h"
 #include "game/config/SceneSettings.h"
 #include "game/effects/HintButtonAnimation.h"
 #include "game/effects/InOutAnimator.h"
 #include "game/effects/MascotAnimation.h"
 #include "game/gameplay/GameplayController.h"
-#include "game/gameplay/GameplayDatabase.h"
 #include "game/text/TextDescriptionAnimator.h"
 #include "game/text/TextTitleAnimator.h"
 #include "platform/audio/Audio.h"
@@ -176,7 +176,8 @@ HintButtonAnimation* dialog(GameObject* parent, const char* name, Vec3 pos, Vec2
 }  // namespace
 
 void GameplaySceneBuilder::build(platform::Scene& scene) {
-    const GameplaySettings& settings = SceneSettings::current().Gameplay;
+    GameServices& services = GameServices::current();
+    const GameplaySettings& settings = services.settings().Gameplay;
 
     auto* root = scene.createObject("Gameplay");
     root->size = {platform::Camera::kLogicalWidth, platform::Camera::kLogicalHeight};
@@ -185,7 +186,7 @@ void GameplaySceneBuilder::build(platform::Scene& scene) {
     auto* controllerObj = node(root, "Controller", {0, 0, 0}, {0, 0});
     auto* c = controllerObj->addComponent<GameplayController>();
     c->applySettings(settings);
-    c->Data = &GameplayDatabase::get();
+    c->Data = &services.catalogue();
     platform::Ref<GameplayController> ctl(c);
     auto call = [ctl](auto fn) {
         return [ctl, fn] {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "game/common/GameServices.h"
 #include "game/config/SceneSettings.h"
 #include "game/content/PreferencesManager.h"
 #include "game/effects/GameSounds.h"
@@ -313,8 +314,9 @@ void MenuSceneBuilder::build(Scene& scene) {
     veil->setActive(false);
     GameObject* thanks = node(scene, "Thanks", inner, {0, -120}, {860, 600});
     fill(thanks, kRow, 40);
-    text(scene, thanks, "Heart", "Suggest.ThanksTitle", 80, kAccentHot, {0, -120}, {800, 130}, Label::Align::Center, true);
-    text(scene, thanks, "Text", "Suggest.ThanksText", 46, kText, {0, 80}, {780, 240});
+    Label* resultTitle = text(scene, thanks, "Heart", "Suggest.SendingTitle", 80, kAccentHot, {0, -120}, {800, 130},
+                              Label::Align::Center, true);
+    Label* resultText = text(scene, thanks, "Text", "Suggest.SendingText", 46, kText, {0, 80}, {780, 240});
     thanks->setActive(false);
     button(scene, suggestCard, "BackButton", "Menu.Back", {0, 610}, {520, 130}, kAccent, 52, back);
 
@@ -384,6 +386,8 @@ void MenuSceneBuilder::build(Scene& scene) {
     menu->SettingsScreen = settingsAnimPtr;
     menu->SuggestScreen = suggestAnimPtr;
     menu->SuggestScreenInnerAnimations = innerAnim;
+    menu->SuggestResultTitle = resultTitle;
+    menu->SuggestResultText = resultText;
     menu->ReviewScreen = reviewAnimPtr;
     menu->SuggestButton = suggestAnim;
     menu->PlayButton = playAnim;
@@ -400,7 +404,7 @@ void MenuSceneBuilder::build(Scene& scene) {
     switches[0]->onValueChanged.add([m](bool) { if (m) m->ToggleLanguage(); });
     switches[1]->onValueChanged.add([m](bool) { if (m) m->ToggleSound(); });
     switches[2]->onValueChanged.add([m](bool) { if (m) m->ToggleFreezing(); });
-    static_cast<MenuLinks&>(*menu) = SceneSettings::current().Menu.Links;
+    static_cast<MenuLinks&>(*menu) = GameServices::current().settings().Menu.Links;
 }
 
 }  // namespace game

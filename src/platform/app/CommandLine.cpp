@@ -8,19 +8,13 @@ namespace platform {
 
 namespace {
 
-CommandLine refuse(std::string why) {
-    CommandLine cl;
-    cl.mode = CommandLine::Mode::Error;
-    cl.message = std::move(why) + "\nRun 'titlequiz --help' for the options.";
-    cl.exitStatus = 2;
-    return cl;
-}
-
 bool parseSeed(std::string_view text, std::uint64_t& out) {
     if (text.empty() || text.front() == '-' || text.front() == '+') return false;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
     return ec == std::errc{} && end == text.data() + text.size();
 }
+
+constexpr double kMinFrameTime = 0.001;
 
 bool parseSeconds(const std::string& text, double& out) {
     if (text.empty()) return false;
@@ -31,12 +25,17 @@ bool parseSeconds(const std::string& text, double& out) {
 
 }  // namespace
 
-std::string usageText() {
-    return "Usage: titlequiz [options]\n"
-           "       titlequiz check-content [FILE]\n"
-           "\n"
-           "Options:\n"
-           "  --data-dir DIR    where settings.db and titlequiz.log live (default: the user's\n"
+CommandLine refuseCommandLine(const std::string& why, const CommandLineText& text) {
+    CommandLine cl;
+    cl.mode = CommandLine::Mode::Error;
+    cl.message = why + fmt::format("\nRun '{} --help' for the options.", text.program);
+    cl.exitStatus = 2;
+    return cl;
+}
+
+std::string runOptionsHelp() {
+    return "Options:\n"
+           "  --data-dir DIR    where the settings store and the log live (default: the user's\n"
            "                    application data folder)\n"
            "  --headless        no window and no sound device; screenshots still work\n"
            "  --seed N          seed of the shared random generator (0 ... 2^64-1), for repeatable runs\n"
@@ -44,35 +43,13 @@ std::string usageText() {
            "  --script FILE     run the commands of FILE, one per frame (see docs/cli.md)\n"
            "  --config FILE     a configuration file for the game to read\n"
            "  --help            this text\n"
-           "Each option also takes the form --option=VALUE.\n"
-           "\n"
-           "check-content checks a quiz catalogue (default: content/titles.json in the assets),\n"
-           "prints one line per problem and exits 1 when there are problems, 0 when there are\n"
-           "none, 2 when the file cannot be read.\n"
-           "\n"
-           "Exit status: 0 normal end, 1 no display (start with --headless) or a fatal error,\n"
-           "2 bad command line, 3 a script line failed.\n";
+           "Each option also takes the form --option=VALUE.\n";
 }
 
-CommandLine parseCommandLine(const std::vector<std::string>& args) {
+CommandLine parseCommandLine(const std::vector<std::string>& args, const CommandLineText& text) {
+    auto refuse = [&](const std::string& why) { return refuseCommandLine(why, text); };
     CommandLine cl;
     cl.options.headless = false;
-
-    if (!args.empty() && args[0] == "check-content") {
-        cl.mode = CommandLine::Mode::CheckContent;
-        for (std::size_t i = 1; i < args.size(); ++i) {
-            if (args[i] == "--help") {
-                cl.mode = CommandLine::Mode::Help;
-                cl.message = usageText();
-                return cl;
-            }
-            if (args[i].starts_with("--")) return refuse(fmt::format("check-content takes no option {}", args[i]));
-            if (!cl.contentFile.empty()) return refuse("check-content takes at most one FILE");
-            if (args[i].empty()) return refuse("check-content: the FILE name is empty");
-            cl.contentFile = args[i];
-        }
-        return cl;
-    }
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
@@ -95,7 +72,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         if (name == "--help") {
             if (inlineValue) return refuse("--help takes no value");
             cl.mode = CommandLine::Mode::Help;
-            cl.message = usageText();
+            cl.message = text.usage.empty() ? runOptionsHelp() : text.usage;
             cl.exitStatus = 0;
             return cl;
         }
@@ -117,8 +94,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         } else if (name == "--frame-time") {
             if (!takeValue()) return refuse("--frame-time needs a value");
             double s = 0;
-            if (!parseSeconds(value, s))
-                return refuse(fmt::format("--frame-time needs a positive number of seconds, not '{}'", value));
+            // Below a millisecond a frame's time vanishes in the single-precision clock and nothing moves.
+            if (!parseSeconds(value, s) || s < kMinFrameTime)
+                return refuse(fmt::format("--frame-time needs a positive number of seconds, at least {}, not '{}'",
+                                          kMinFrameTime, value));
             cl.options.frameTime = s;
         } else if (name.starts_with("-")) {
             return refuse(fmt::format("unknown option {}", args[i]));
@@ -127,12 +106,6 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         }
     }
     return cl;
-}
-
-CommandLine parseCommandLine(int argc, const char* const* argv) {
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-    return parseCommandLine(args);
 }
 
 }  // namespace platform

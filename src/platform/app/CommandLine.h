@@ -1,4 +1,5 @@
-// @file The titlequiz command line: run options, --help, and the check-content subcommand.
+// @file The engine's command line: the run options and --help. An application adds its own
+// subcommands before handing the rest here, and gives its name and usage text.
 #pragma once
 
 #include <filesystem>
@@ -11,23 +12,29 @@
 namespace platform {
 
 struct CommandLine {
-    enum class Mode { Run, Help, CheckContent, Error };
+    enum class Mode { Run, Help, Error };
     Mode mode = Mode::Run;
     // Run: what the engine is built with (headless, seed, frame time, data dir, config file).
     EngineOptions options;
     std::filesystem::path script;  // empty: no scripted driver
-    // CheckContent: the catalogue to check; empty means the one in the assets.
-    std::filesystem::path contentFile;
     // Help: the usage text; Error: what was wrong with the arguments.
     std::string message;
     // What the process returns when it stops here (Help 0, Error 2).
     int exitStatus = 0;
 };
 
-// args excludes the program name.
-CommandLine parseCommandLine(const std::vector<std::string>& args);
-CommandLine parseCommandLine(int argc, const char* const* argv);
+// How the application names itself in messages, and its whole --help text.
+struct CommandLineText {
+    std::string program = "app";
+    std::string usage;
+};
 
-std::string usageText();
+// args excludes the program name.
+CommandLine parseCommandLine(const std::vector<std::string>& args, const CommandLineText& text = {});
+
+// The lines of --help that describe the run options, for the application's usage text.
+std::string runOptionsHelp();
+// An error of the command line, as parseCommandLine reports it.
+CommandLine refuseCommandLine(const std::string& why, const CommandLineText& text);
 
 }  // namespace platform

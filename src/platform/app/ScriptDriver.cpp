@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "platform/core/Component.h"
+#include "platform/services/FileRead.h"
 #include "platform/core/Engine.h"
 #include "platform/services/Http.h"
 #include "platform/services/Log.h"
@@ -259,15 +260,13 @@ ScriptDriver::ScriptDriver(std::vector<ScriptCommand> commands, std::string scri
     : commands_(std::move(commands)), name_(std::move(scriptName)) {}
 
 std::optional<ScriptDriver> ScriptDriver::load(const std::filesystem::path& file, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    std::error_code ec;
-    if (!in || std::filesystem::is_directory(file, ec)) {
-        error = fmt::format("{}: cannot read the script", file.string());
+    std::string why;
+    auto text = readRegularFile(file, kMaxScriptBytes, why);
+    if (!text) {
+        error = fmt::format("{}: cannot read the script: it {}", file.string(), why);
         return std::nullopt;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    ParsedScript parsed = parseScript(ss.str());
+    ParsedScript parsed = parseScript(*text);
     if (!parsed.ok()) {
         error = fmt::format("{}:{}: {}", file.string(), parsed.errorLine, parsed.error);
         return std::nullopt;
@@ -306,7 +305,7 @@ bool ScriptDriver::pending(Engine& engine) {
         const ScriptCommand& c = commands_[*shot_];
         shot_.reset();
         std::error_code ec;
-        if (!std::filesystem::exists(c.file, ec) || std::filesystem::file_size(c.file, ec) == 0 || ec) {
+        if (!std::filesystem::is_regular_file(c.file, ec) || std::filesystem::file_size(c.file, ec) == 0 || ec) {
             fail(engine, c.line, fmt::format("the screenshot '{}' was not written", c.file.string()));
             return true;
         }
@@ -354,7 +353,7 @@ void ScriptDriver::step(Engine& engine) {
 }
 
 void ScriptDriver::run(Engine& engine, const ScriptCommand& cmd) {
-    Input& input = engine.input();
+    InputFeed input(engine.input());
     switch (cmd.op) {
         case Op::Wait:
             resumeTime_ = engine.time().now() + cmd.seconds;
@@ -440,6 +439,13 @@ void ScriptDriver::run(Engine& engine, const ScriptCommand& cmd) {
         }
         case Op::Screenshot: {
             std::error_code ec;
+            // A device or a folder there is never replaced (nor, as root, deleted): the picture cannot go there.
+            auto kind = std::filesystem::symlink_status(cmd.file, ec).type();
+            if (kind != std::filesystem::file_type::not_found && kind != std::filesystem::file_type::regular) {
+                fail(engine, cmd.line, fmt::format("the screenshot '{}' cannot be written: it is not a regular file",
+                                                   cmd.file.string()));
+                return;
+            }
             // Whatever was there must not pass for this frame's picture.
             std::filesystem::remove(cmd.file, ec);
             if (!engine.screenshot(cmd.file)) {

@@ -59,6 +59,7 @@ public:
     const std::string& error() const { return error_; }
 
     static constexpr int kFailureStatus = 3;
+    static constexpr std::size_t kMaxScriptBytes = 4 << 20;
 
 private:
     bool pending(Engine& engine);

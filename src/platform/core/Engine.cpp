@@ -294,7 +294,7 @@ void Engine::pumpEvents() {
 }
 
 void Engine::dispatchPointer() {
-    Camera& cam = Camera::main();
+    Camera& cam = camera_;
     if (input_.pointerDownThisFrame()) {
         Vec2 world = cam.screenToWorldPoint(input_.pointerDownAt());
         GameObject* hit = raycast(world);
@@ -357,7 +357,7 @@ void Engine::startAndUpdate() {
 void Engine::renderFrame() {
     if (!pendingScreenshot_.empty()) display_->captureNextFrame();
     Canvas& canvas = display_->beginFrame();
-    display_->updateCamera(Camera::main());
+    display_->updateCamera(camera_);
     for (Scene* s : {scenes_.activeScene(), scenes_.persistentScene()})
         for (std::size_t i = 0; i < s->roots().size(); ++i) renderTree(*s->roots()[i], canvas);
     display_->present();

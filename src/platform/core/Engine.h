@@ -15,8 +15,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeindex>
+#include <unordered_map>
 
 #include "platform/core/Input.h"
+#include "platform/core/Math.h"
 #include "platform/core/RoutineScheduler.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
@@ -31,12 +34,28 @@ class Display;
 class Canvas;
 class Component;
 class TimerService;
+struct ApplicationState;
+
+// What the engine shows of the product it runs: the game hands its own in.
+struct AppIdentity {
+    std::string organisation = "app";  // with name: the user's data folder (SDL's preference path)
+    std::string name = "app";
+    std::string windowTitle = "app";
+    std::string userAgent = "app";     // of every web request
+    std::string logFile = "app.log";   // in the data folder
+    std::string installName;           // an installed copy's files: ../share/<installName>/ from bin/
+    Color background{0, 0, 0, 1};      // what every frame is cleared to
+};
+
+// Where settings.db and the log live when no --data-dir is given.
+std::filesystem::path defaultDataDir(const AppIdentity& id);
 
 struct EngineOptions {
+    AppIdentity identity;
     bool headless = true;
     std::filesystem::path dataDir;          // empty: SDL_GetPrefPath
-    std::filesystem::path assetsDir;        // empty: built-in default
-    std::filesystem::path fontsDir;         // empty: built-in default
+    std::filesystem::path assetsDir;        // empty: $TQ_ASSETS_DIR, else found (ResourceDirs.h)
+    std::filesystem::path fontsDir;         // empty: found (ResourceDirs.h)
     std::optional<std::uint64_t> seed;
     double frameTime = 0;                   // headless fixed step; 0 = 1/60 s
     bool memoryStore = false;               // unit tests: no settings.db
@@ -79,6 +98,18 @@ public:
     AudioDevice& audio() { return *audio_; }
     Display* display() { return display_.get(); }
     TimerService& timers() { return *timers_; }
+    // The main camera: the letterboxed viewport of the logical canvas inside the window.
+    Camera& camera() { return camera_; }
+    ApplicationState& application() { return *application_; }
+
+    // Run state that the layers above keep on the engine, one object per type (the game's
+    // services): made on first use, ended with the engine after its scenes and before its services.
+    template <class T>
+    T& slot() {
+        auto& held = slots_[std::type_index(typeid(T))];
+        if (!held) held = std::make_shared<T>();
+        return *static_cast<T*>(held.get());
+    }
 
     // Runs one frame. dt < 0: the fixed step (headless) or the measured one (window).
     void frame(double dt = -1);
@@ -119,12 +150,16 @@ private:
     SceneManager scenes_;
     Time time_;
     Input input_;
+    Camera camera_;
+    std::unique_ptr<ApplicationState> application_;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> slots_;
     RoutineScheduler routines_;
-    std::shared_ptr<SettingsStore> settings_;  // shared: the owner need not see the complete type
-    std::shared_ptr<HttpClient> http_;  // shared: the owner need not see the complete type
-    std::shared_ptr<Localization> localization_;  // shared: the owner need not see the complete type
-    std::shared_ptr<AudioDevice> audio_;  // shared: the owner need not see the complete type
-    std::shared_ptr<Display> display_;  // shared: the owner need not see the complete type
+    // Incomplete types here are fine: the constructor and destructor are defined where they are complete.
+    std::unique_ptr<SettingsStore> settings_;
+    std::unique_ptr<HttpClient> http_;
+    std::unique_ptr<Localization> localization_;
+    std::unique_ptr<AudioDevice> audio_;
+    std::unique_ptr<Display> display_;
     std::unique_ptr<TimerService> timers_;
     std::weak_ptr<Component> focus_;
     std::weak_ptr<Component> pressed_;

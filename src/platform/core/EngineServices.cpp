@@ -1,8 +1,6 @@
 // @file Creating and tearing down the engine's services, in dependency order.
 #include <SDL.h>
 
-#include <cstdlib>
-
 #include "platform/audio/Audio.h"
 #include "platform/core/Engine.h"
 #include "platform/render/Display.h"
@@ -17,18 +15,17 @@
 
 namespace platform {
 
-namespace {
-std::filesystem::path defaultDataDir() {
-    if (char* p = SDL_GetPrefPath("TitleQuiz", "TitleQuiz")) {
+std::filesystem::path defaultDataDir(const AppIdentity& id) {
+    if (char* p = SDL_GetPrefPath(id.organisation.c_str(), id.name.c_str())) {
         std::filesystem::path dir(p);
         SDL_free(p);
         return dir;
     }
-    return std::filesystem::temp_directory_path() / "titlequiz";
+    return std::filesystem::temp_directory_path() / id.name;
 }
-}  // namespace
 
-Engine::Engine(EngineOptions options) : options_(std::move(options)) {
+Engine::Engine(EngineOptions options)
+    : options_(std::move(options)), application_(std::make_unique<ApplicationState>()) {
     setCurrent(this);
     createServices();
 }
@@ -37,25 +34,28 @@ Engine::~Engine() {
     applicationQuit();
     scenes_.unloadAll();
     routines_.clear();
+    slots_.clear();
     destroyServices();
     if (exists() && &current() == this) setCurrent(nullptr);
 }
 
 void Engine::createServices() {
-    if (options_.dataDir.empty()) options_.dataDir = defaultDataDir();
+    if (options_.dataDir.empty()) options_.dataDir = defaultDataDir(options_.identity);
     if (options_.assetsDir.empty() || options_.fontsDir.empty()) {
-        const ResourceDirs found = findResourceDirs(executableDir(), {});
+        const ResourceDirs found = findResourceDirs(executableDir(), options_.identity.installName);
         if (options_.assetsDir.empty()) options_.assetsDir = found.assets;
         if (options_.fontsDir.empty()) options_.fontsDir = found.fonts;
     }
     std::error_code ec;
     std::filesystem::create_directories(options_.dataDir, ec);
 
-    log::init(options_.dataDir, options_.quietLog);
+    log::init(options_.dataDir, options_.quietLog, options_.identity.logFile);
     timers_ = options_.makeTimers ? options_.makeTimers() : makeThreadTimerService();
     if (!timers_) timers_ = makeThreadTimerService();
-    Application::configure(options_.headless, options_.dataDir, options_.assetsDir);
-    Application::setQuitHook([this] { quit(0); });
+    application_->headless = options_.headless;
+    application_->dataDir = options_.dataDir;
+    application_->assetsDir = options_.assetsDir;
+    application_->configFile = options_.configFile;
     Random::seed(options_.seed);
 
     // Sound is the audio device's to start: a machine without one still gets its window.
@@ -67,17 +67,18 @@ void Engine::createServices() {
             log::errorf("No display: SDL could not start its video ({})", SDL_GetError());
             noDisplay_ = true;
             options_.headless = true;
-            Application::configure(true, options_.dataDir, options_.assetsDir);
+            application_->headless = true;
         }
     }
 
     settings_ = options_.memoryStore ? makeMemorySettingsStore() : openSqliteSettingsStore(options_.dataDir);
-    http_ = makeCurlHttpClient();
+    http_ = makeCurlHttpClient({}, options_.identity.userAgent);
     localization_ = std::make_unique<Localization>(options_.assetsDir / "localization");
     Localization::setCurrent(localization_.get());
     audio_ = options_.headless ? makeSilentAudioDevice() : makeMixerAudioDevice();
     AudioDevice::setCurrent(audio_.get());
-    if (options_.withDisplay) display_ = Display::create(options_.headless, options_.fontsDir);
+    if (options_.withDisplay) display_ = Display::create(options_.headless, options_.fontsDir,
+                                   {options_.identity.windowTitle, options_.identity.background});
 }
 
 void Engine::destroyServices() {
@@ -95,7 +96,6 @@ void Engine::destroyServices() {
         settings_->checkpoint();
     }
     settings_.reset();
-    Application::setQuitHook(nullptr);
     if (sdlInitialised_) SDL_Quit();
     sdlInitialised_ = false;
 }

@@ -41,10 +41,7 @@ bool Input::getMouseButtonUp(int button) { return button == 0 && Engine::current
 bool Input::getMouseButtonDown(int button) { return button == 0 && Engine::current().input().pointerDownThisFrame(); }
 Vec2 Input::mousePosition() { return Engine::current().input().pointer(); }
 
-Camera& Camera::main() {
-    static Camera cam;
-    return cam;
-}
+Camera& Camera::main() { return Engine::current().camera(); }
 
 Vec2 Camera::screenToWorldPoint(Vec2 screen) const {
     return {(screen.x - ox_) / scale_, (screen.y - oy_) / scale_};

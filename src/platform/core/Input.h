@@ -19,15 +19,7 @@ public:
     // Pointer position in screen (window) pixels.
     static Vec2 mousePosition();
 
-    // Engine side: one frame's worth of events.
-    void beginFrame();
-    void keyReleased(Key k) { keysUp_.push_back(k); }
-    void pointerDown(Vec2 screen);
-    void pointerMove(Vec2 screen);
-    void pointerUp(Vec2 screen);
-    void wheel(float dy) { wheel_ += dy; }
-    void text(const std::string& utf8) { text_ += utf8; }
-
+    // The frame's input as the engine dispatches it.
     bool keyUp(Key k) const;
     bool pointerUpThisFrame() const { return up_; }
     bool pointerDownThisFrame() const { return down_; }
@@ -39,6 +31,17 @@ public:
     const std::string& textEntered() const { return text_; }
 
 private:
+    // Fed only through the engine (each frame) and an InputFeed.
+    friend class Engine;
+    friend class InputFeed;
+    void beginFrame();
+    void keyReleased(Key k) { keysUp_.push_back(k); }
+    void pointerDown(Vec2 screen);
+    void pointerMove(Vec2 screen);
+    void pointerUp(Vec2 screen);
+    void wheel(float dy) { wheel_ += dy; }
+    void text(const std::string& utf8) { text_ += utf8; }
+
     std::vector<Key> keysUp_;
     bool up_ = false, down_ = false, held_ = false;
     Vec2 pos_{}, downAt_{}, dragDelta_{};
@@ -46,9 +49,26 @@ private:
     std::string text_;
 };
 
+// Engine side: what the window's events, the scripted driver and tests put into this frame's
+// input, in its command step. Game code only reads Input.
+class InputFeed {
+public:
+    explicit InputFeed(Input& input) : input_(input) {}
+    void keyReleased(Key k) { input_.keyReleased(k); }
+    void pointerDown(Vec2 screen) { input_.pointerDown(screen); }
+    void pointerMove(Vec2 screen) { input_.pointerMove(screen); }
+    void pointerUp(Vec2 screen) { input_.pointerUp(screen); }
+    void wheel(float dy) { input_.wheel(dy); }
+    void text(const std::string& utf8) { input_.text(utf8); }
+
+private:
+    Input& input_;
+};
+
 // Converts between screen pixels of the window and the logical 1080 x 1920 world.
 class Camera {
 public:
+    // The running engine's camera.
     static Camera& main();
     Vec2 screenToWorldPoint(Vec2 screen) const;
     Vec2 worldToScreenPoint(Vec2 world) const;

@@ -13,20 +13,22 @@ public:
     static void setTargetFrameRate(int fps);
     static int targetFrameRate();
 
-    // Engine side.
-    void beginFrame(double dt);
-    void markLevelLoaded() { levelLoadedAt_ = now_; }
+    // The running engine's clock, read.
     double now() const { return now_; }
     double dt() const { return dt_; }
     long frame() const { return frame_; }
     double sinceLevelLoad() const { return now_ - levelLoadedAt_; }
     int targetFps() const { return targetFps_; }
-    void setTargetFps(int fps) { targetFps_ = fps > 0 ? fps : 60; }
 
     // A stall never jumps the game ahead by more than this.
     static constexpr double kMaxFrameTime = 0.1;
 
 private:
+    friend class Engine;  // only the frame loop moves the clock
+    void beginFrame(double dt);
+    void markLevelLoaded() { levelLoadedAt_ = now_; }
+    void setTargetFps(int fps) { targetFps_ = fps > 0 ? fps : 60; }
+
     double now_ = 0;
     double dt_ = 0;
     double levelLoadedAt_ = 0;

@@ -18,8 +18,7 @@ namespace {
 constexpr int kWidth = static_cast<int>(Camera::kLogicalWidth);
 constexpr int kHeight = static_cast<int>(Camera::kLogicalHeight);
 
-void clearToBackground(SDL_Renderer* r) {
-    const Color c = Display::kBackground;
+void clearToBackground(SDL_Renderer* r, Color c) {
     SDL_SetRenderDrawColor(r, static_cast<Uint8>(c.r * 255), static_cast<Uint8>(c.g * 255),
                            static_cast<Uint8>(c.b * 255), 255);
     SDL_RenderClear(r);
@@ -47,7 +46,7 @@ void initFonts(const std::filesystem::path& fontsDir) {
 // Draws onto a plain surface; frames are only rendered when a screenshot wants them.
 class HeadlessDisplay final : public Display {
 public:
-    HeadlessDisplay() {
+    explicit HeadlessDisplay(DisplayLook look) : look_(std::move(look)) {
         surface_ = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
         if (surface_) renderer_ = SDL_CreateSoftwareRenderer(surface_);
         if (!renderer_) {
@@ -55,7 +54,7 @@ public:
             return;
         }
         canvas_ = std::make_unique<SdlCanvas>(renderer_);
-        clearToBackground(renderer_);
+        clearToBackground(renderer_, look_.background);
     }
     ~HeadlessDisplay() override {
         canvas_.reset();
@@ -66,7 +65,7 @@ public:
     Canvas& beginFrame() override {
         if (!canvas_) return null_;
         canvas_->reset();
-        clearToBackground(renderer_);
+        clearToBackground(renderer_, look_.background);
         return *canvas_;
     }
     void present() override {
@@ -92,6 +91,7 @@ private:
     };
 
     SDL_Surface* surface_ = nullptr;
+    DisplayLook look_;
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<SdlCanvas> canvas_;
     NullCanvas null_;
@@ -101,8 +101,9 @@ private:
 // screenshots keep the full resolution whatever the window is.
 class WindowDisplay final : public Display {
 public:
+    explicit WindowDisplay(DisplayLook look) : look_(std::move(look)) {}
     bool open() {
-        window_ = SDL_CreateWindow("Title Quiz", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth / 2,
+        window_ = SDL_CreateWindow(look_.windowTitle.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth / 2,
                                    kHeight / 2, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!window_) {
             log::errorf("Display: cannot open a window: {}", SDL_GetError());
@@ -148,7 +149,7 @@ public:
             SDL_SetRenderTarget(renderer_, target_);
             SDL_RenderSetViewport(renderer_, nullptr);
             SDL_RenderSetScale(renderer_, 1, 1);
-            clearToBackground(renderer_);
+            clearToBackground(renderer_, look_.background);
             rendered_ = true;
             return *canvas_;
         }
@@ -167,7 +168,7 @@ public:
         // The viewport is given in output pixels, before the scale applies.
         SDL_RenderSetViewport(renderer_, &view);
         SDL_RenderSetScale(renderer_, scale, scale);
-        const Color c = kBackground;
+        const Color c = look_.background;
         SDL_SetRenderDrawColor(renderer_, static_cast<Uint8>(c.r * 255), static_cast<Uint8>(c.g * 255),
                                static_cast<Uint8>(c.b * 255), 255);
         const SDL_FRect all{0, 0, Camera::kLogicalWidth, Camera::kLogicalHeight};
@@ -221,6 +222,7 @@ private:
     }
 
     SDL_Window* window_ = nullptr;
+    DisplayLook look_;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* target_ = nullptr;
     std::unique_ptr<SdlCanvas> canvas_;
@@ -231,14 +233,14 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Display> Display::create(bool headless, const std::filesystem::path& fontsDir) {
+std::unique_ptr<Display> Display::create(bool headless, const std::filesystem::path& fontsDir, DisplayLook look) {
     initFonts(fontsDir);
     if (!headless) {
-        auto w = std::make_unique<WindowDisplay>();
+        auto w = std::make_unique<WindowDisplay>(look);
         if (w->open()) return w;
         log::error("Display: falling back to headless rendering");
     }
-    return std::make_unique<HeadlessDisplay>();
+    return std::make_unique<HeadlessDisplay>(std::move(look));
 }
 
 }  // namespace platform

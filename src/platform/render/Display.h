@@ -11,12 +11,18 @@ namespace platform {
 
 class Camera;
 
+// What frames look like apart from their content: the window's title and the colour behind everything.
+struct DisplayLook {
+    std::string windowTitle;
+    Color background{0, 0, 0, 1};
+};
+
 class Display {
 public:
     // headless: no window; a software renderer onto a 1080 x 1920 surface, needs no video driver.
     // window: 540 x 960 resizable window; the logical canvas is letterboxed and scaled into it.
     // A window that cannot be made falls back to headless (logged).
-    static std::unique_ptr<Display> create(bool headless, const std::filesystem::path& fontsDir);
+    static std::unique_ptr<Display> create(bool headless, const std::filesystem::path& fontsDir, DisplayLook look = {});
     virtual ~Display() = default;
 
     virtual Canvas& beginFrame() = 0;   // cleared to the background colour
@@ -29,8 +35,6 @@ public:
     virtual void updateCamera(Camera& cam) = 0;
     virtual bool hasWindow() const = 0;
     virtual void showWindowTitle(const std::string&) {}
-
-    static constexpr Color kBackground = Color::hex(0x1B1530FF);
 };
 
 }  // namespace platform

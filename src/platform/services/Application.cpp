@@ -8,7 +8,9 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "platform/core/Engine.h"
 #include "platform/services/Log.h"
 #include "platform/services/ResourceDirs.h"
 
@@ -20,18 +22,23 @@ namespace platform {
 
 namespace {
 
-struct AppState {
-    bool headless = true;
-    std::filesystem::path dataDir = ".";
-    std::filesystem::path assetsDir = findResourceDirs(executableDir(), {}).assets;
-    std::optional<std::string> languageOverride;
-    std::vector<std::string> opened;
-    std::function<void()> quitHook;
-};
+// Readers with no engine running see these.
+const ApplicationState& defaults() {
+    static const ApplicationState d = [] {
+        ApplicationState s;
+        s.assetsDir = findResourceDirs(executableDir(), {}).assets;
+        return s;
+    }();
+    return d;
+}
 
-AppState& state() {
-    static AppState s;
-    return s;
+const ApplicationState& state() { return Engine::exists() ? Engine::current().application() : defaults(); }
+
+// Writers need the engine whose run they change.
+ApplicationState* writable(const char* what) {
+    if (Engine::exists()) return &Engine::current().application();
+    log::errorf("{} while no engine runs; ignored", what);
+    return nullptr;
 }
 
 struct LanguageCode {
@@ -99,14 +106,16 @@ std::string Application::systemLanguage() {
 }
 
 void Application::setSystemLanguageOverride(std::string name) {
-    if (name.empty()) state().languageOverride.reset();
-    else state().languageOverride = std::move(name);
+    auto* s = writable("Language override");
+    if (!s) return;
+    if (name.empty()) s->languageOverride.reset();
+    else s->languageOverride = std::move(name);
 }
 
 std::string Application::version() { return TQ_VERSION; }
 
 void Application::openURL(const std::string& url) {
-    state().opened.push_back(url);
+    if (auto* s = writable("Open address")) s->opened.push_back(url);
     if (state().headless) {
         log::infof("Open address (headless, not opened): {}", url);
         return;
@@ -115,23 +124,19 @@ void Application::openURL(const std::string& url) {
 }
 
 const std::vector<std::string>& Application::openedURLs() { return state().opened; }
-void Application::clearOpenedURLs() { state().opened.clear(); }
 
-void Application::quit() {
-    if (state().quitHook) state().quitHook();
-    else log::info("Quit requested while no engine runs; ignored");
+void Application::clearOpenedURLs() {
+    if (auto* s = writable("Clearing the opened addresses")) s->opened.clear();
 }
 
-void Application::setQuitHook(std::function<void()> hook) { state().quitHook = std::move(hook); }
+void Application::quit() {
+    if (Engine::exists()) Engine::current().quit(0);
+    else log::info("Quit requested while no engine runs; ignored");
+}
 
 bool Application::isHeadless() { return state().headless; }
 std::filesystem::path Application::dataDir() { return state().dataDir; }
 std::filesystem::path Application::assetsDir() { return state().assetsDir; }
-
-void Application::configure(bool headless, std::filesystem::path dataDir, std::filesystem::path assetsDir) {
-    state().headless = headless;
-    state().dataDir = std::move(dataDir);
-    state().assetsDir = std::move(assetsDir);
-}
+std::filesystem::path Application::configFile() { return state().configFile; }
 
 }  // namespace platform

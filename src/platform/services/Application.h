@@ -1,12 +1,24 @@
 // @file Application services: system language, version, opening addresses, quitting, paths.
+// The state behind them belongs to the running engine (Engine::application()); with no engine
+// running the readers give the defaults and the writers are refused with a log line.
 #pragma once
 
 #include <filesystem>
-#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace platform {
+
+// The application state of one run.
+struct ApplicationState {
+    bool headless = true;
+    std::filesystem::path dataDir = ".";
+    std::filesystem::path assetsDir;
+    std::filesystem::path configFile;
+    std::optional<std::string> languageOverride;
+    std::vector<std::string> opened;
+};
 
 class Application {
 public:
@@ -20,16 +32,13 @@ public:
     static void openURL(const std::string& url);
     static const std::vector<std::string>& openedURLs();
     static void clearOpenedURLs();
-    // Forwards to the quit hook the engine installed.
+    // Asks the running engine to end the run.
     static void quit();
-    static void setQuitHook(std::function<void()> hook);
     static bool isHeadless();
     static std::filesystem::path dataDir();
     static std::filesystem::path assetsDir();
     // The --config file of this run; empty when none was given (or no engine runs).
     static std::filesystem::path configFile();
-    // Set by the engine at start-up; the defaults are headless and the current directory.
-    static void configure(bool headless, std::filesystem::path dataDir, std::filesystem::path assetsDir);
 };
 
 // ISO 639-1 code ("uk") to the English language name ("Ukrainian"); unknown codes give "Unknown".

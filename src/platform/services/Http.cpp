@@ -10,7 +10,6 @@
 
 #include <fmt/format.h>
 
-#include "platform/services/Application.h"
 #include "platform/services/Log.h"
 
 namespace platform {
@@ -108,7 +107,7 @@ std::size_t onBody(char* data, std::size_t size, std::size_t n, void* user) {
 
 class CurlHttpClient final : public HttpClient {
 public:
-    explicit CurlHttpClient(HttpLimits limits) : limits_(limits) {
+    CurlHttpClient(HttpLimits limits, std::string userAgent) : limits_(limits), userAgent_(std::move(userAgent)) {
         multi_ = curl_multi_init();
         if (!multi_) {
             log::error("HTTP: could not start libcurl; every request will fail");
@@ -149,12 +148,12 @@ public:
             if (it == active_.end()) continue;  // cancelled meanwhile
             auto req = std::move(it->second);
             active_.erase(it);
-            req->finish(r.status, std::move(r.text), std::move(r.error));
+            req->finish(key(), r.status, std::move(r.text), std::move(r.error));
         }
     }
 
     void cancelScene(int sceneBuildIndex) override {
-        cancelWhere([&](const HttpRequest& r) { return r.ownerScene_ == sceneBuildIndex; });
+        cancelWhere([&](const HttpRequest& r) { return r.ownerScene() == sceneBuildIndex; });
     }
     void cancelAll() override {
         cancelWhere([](const HttpRequest&) { return true; });
@@ -165,16 +164,13 @@ public:
 private:
     std::shared_ptr<HttpRequest> issue(const std::string& url, bool post, std::string body) {
         auto req = std::make_shared<HttpRequest>();
-        req->url_ = url;
-        req->method_ = post ? "POST" : "GET";
-        req->body_ = body;
-        req->ownerScene_ = currentScene_;
+        req->describe(key(), url, post ? "POST" : "GET", body, currentScene_);
         if (auto problem = checkAddress(url); !problem.empty()) {
-            req->finish(0, "", fmt::format("Cannot use the address \"{}\": {}", url, problem));
+            req->finish(key(), 0, "", fmt::format("Cannot use the address \"{}\": {}", url, problem));
             return req;
         }
         if (!multi_) {
-            req->finish(0, "", "HTTP client unavailable");
+            req->finish(key(), 0, "", "HTTP client unavailable");
             return req;
         }
         std::uint64_t id = nextId_++;
@@ -196,7 +192,7 @@ private:
                 continue;
             }
             ids.push_back(it->first);
-            it->second->finish(0, "", "cancelled");
+            it->second->finish(key(), 0, "", "cancelled");
             it = active_.erase(it);
         }
         if (ids.empty() || !multi_) return;
@@ -277,8 +273,7 @@ private:
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &onBody);
         curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
         curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errbuf);
-        static const std::string agent = "TitleQuiz/" + Application::version();
-        curl_easy_setopt(e, CURLOPT_USERAGENT, agent.c_str());
+        curl_easy_setopt(e, CURLOPT_USERAGENT, userAgent_.c_str());
         t->headers = curl_slist_append(nullptr, "Expect:");
         curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
         if (j.post) {
@@ -307,6 +302,7 @@ private:
     }
 
     HttpLimits limits_;
+    const std::string userAgent_;
     CURLM* multi_ = nullptr;
     std::thread worker_;
 
@@ -325,10 +321,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<HttpClient> makeCurlHttpClient(HttpLimits limits) {
+std::unique_ptr<HttpClient> makeCurlHttpClient(HttpLimits limits, std::string userAgent) {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    return std::make_unique<CurlHttpClient>(limits);
+    return std::make_unique<CurlHttpClient>(limits, std::move(userAgent));
 }
 
 }  // namespace platform

@@ -12,9 +12,17 @@ namespace platform {
 
 using FormFields = std::vector<std::pair<std::string, std::string>>;
 
+class HttpClient;
+
 // One request. isDone() turns true on the main thread, during HttpClient::poll().
 class HttpRequest : public AsyncOperation {
 public:
+    // Only an HttpClient fills in and completes a request.
+    class ClientKey {
+        ClientKey() = default;
+        friend class HttpClient;
+    };
+
     bool isDone() const override { return done_; }
     // Body of the response (also for error statuses).
     const std::string& text() const { return text_; }
@@ -22,20 +30,29 @@ public:
     // Empty on success; set for transport failures, error statuses and cancellation.
     const std::string& error() const { return error_; }
     const std::string& url() const { return url_; }
+    const std::string& method() const { return method_; }
+    const std::string& body() const { return body_; }
+    // Build index of the scene that issued it; cancelled when that scene unloads.
+    int ownerScene() const { return ownerScene_; }
 
-    // Engine side.
-    void finish(long status, std::string text, std::string error) {
+    void describe(ClientKey, std::string url, std::string method, std::string body, int ownerScene) {
+        url_ = std::move(url);
+        method_ = std::move(method);
+        body_ = std::move(body);
+        ownerScene_ = ownerScene;
+    }
+    void finish(ClientKey, long status, std::string text, std::string error) {
         status_ = status;
         text_ = std::move(text);
         error_ = std::move(error);
         done_ = true;
     }
+
+private:
     std::string url_;
     std::string method_;
     std::string body_;
-    int ownerScene_ = -1;  // build index of the scene that issued it; cancelled when it unloads
-
-private:
+    int ownerScene_ = -1;
     bool done_ = false;
     long status_ = 0;
     std::string text_;
@@ -65,8 +82,12 @@ public:
     virtual void setCurrentScene(int sceneBuildIndex) = 0;
     // Requests issued and not yet completed by poll().
     virtual std::size_t inFlight() const = 0;
+
+protected:
+    static HttpRequest::ClientKey key() { return {}; }
 };
 
-std::unique_ptr<HttpClient> makeCurlHttpClient(HttpLimits limits = {});
+// userAgent: the product and version the requests name.
+std::unique_ptr<HttpClient> makeCurlHttpClient(HttpLimits limits = {}, std::string userAgent = "app");
 
 }  // namespace platform

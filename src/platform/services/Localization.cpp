@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/services/Application.h"
+#include "platform/services/FileRead.h"
 #include "platform/services/Log.h"
 
 namespace platform {
@@ -28,39 +29,63 @@ Localization::Localization(std::filesystem::path dir) : dir_(std::move(dir)) {}
 
 std::string Localization::get(std::string_view key) const {
     if (auto it = table_.find(key); it != table_.end()) return it->second;
-    if (reportedMissing_.emplace(key).second)
-        log::errorf("Localization: no text for the key \"{}\" in \"{}\"", key, language_);
+    const bool first = reportedMissing_.emplace(key).second;
+    // Before any language is applied there is nothing to stand in for.
+    if (!language_.empty() && language_ != "English") {
+        if (!english_) {
+            english_.emplace();
+            std::string why;
+            if (!readTable(dir_ / "English.json", *english_, why))
+                log::errorf("Localization: the English texts cannot stand in for missing ones: {}", why);
+        }
+        if (auto it = english_->find(key); it != english_->end()) {
+            if (first)
+                log::errorf("Localization: no text for the key \"{}\" in \"{}\"; the English text is shown", key,
+                            language_);
+            return it->second;
+        }
+    }
+    if (first) log::errorf("Localization: no text for the key \"{}\" in \"{}\"", key, language_);
     return "#" + std::string(key) + "#";
 }
 
 bool Localization::has(std::string_view key) const { return table_.find(key) != table_.end(); }
 
-void Localization::setLanguage(std::string_view name) {
-    if (!plausibleLanguageName(name)) {
-        log::errorf("Localization: \"{}\" is not a language name; keeping \"{}\"", name, language_);
-        return;
+bool Localization::readTable(const std::filesystem::path& file, Table& table, std::string& why) {
+    std::string readWhy;
+    // Far above any real table; a device in its place reads no further.
+    auto text = readRegularFile(file, 8 << 20, readWhy);
+    if (!text) {
+        why = fmt::format("{} {}", file.string(), readWhy);
+        return false;
     }
-    auto file = dir_ / (std::string(name) + ".json");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        log::errorf("Localization: no table {} for the language \"{}\"; keeping \"{}\"", file.string(), name,
-                    language_);
-        return;
-    }
-    std::stringstream buf;
-    buf << in.rdbuf();
-    auto json = nlohmann::json::parse(buf.str(), nullptr, /*allow_exceptions=*/false);
+    auto json = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
     if (!json.is_object()) {
-        log::errorf("Localization: {} is not a JSON object of texts; keeping \"{}\"", file.string(), language_);
-        return;
+        why = fmt::format("{} is not a JSON object of texts", file.string());
+        return false;
     }
-    std::map<std::string, std::string, std::less<>> table;
     int skipped = 0;
     for (auto& [key, value] : json.items()) {
         if (value.is_string()) table.emplace(key, value.get<std::string>());
         else ++skipped;
     }
     if (skipped) log::errorf("Localization: {} entries of {} are not texts and were skipped", skipped, file.string());
+    return true;
+}
+
+bool Localization::setLanguage(std::string_view name) {
+    if (!plausibleLanguageName(name)) {
+        log::errorf("Localization: \"{}\" is not a language name; keeping \"{}\"", name, language_);
+        return false;
+    }
+    auto file = dir_ / (std::string(name) + ".json");
+    Table table;
+    std::string why;
+    if (!readTable(file, table, why)) {
+        log::errorf("Localization: no usable table for the language \"{}\" ({}); keeping \"{}\"", name, why,
+                    language_);
+        return false;
+    }
 
     table_ = std::move(table);
     language_ = std::string(name);
@@ -79,6 +104,7 @@ void Localization::setLanguage(std::string_view name) {
             log::errorf("Localization: a language listener failed: {}", e.what());
         }
     }
+    return true;
 }
 
 int Localization::subscribe(Listener fn) {
@@ -99,13 +125,13 @@ void Localization::setCurrent(Localization* instance) { g_current = instance; }
 
 namespace {
 
-// A field width is the one part of a format that makes the text grow without bound:
-// "{0:>2000000000}" would build two gigabytes inside one frame. No label needs more than this.
+// A field width, and for a number its precision, are what make a text grow without bound:
+// "{0:>2000000000}" or "{1:.1000000000f}" would build gigabytes inside one frame. No label needs
+// more than this; a width or precision taken from an argument ("{0:{1}}") is refused outright.
 constexpr unsigned long kMaxFieldWidth = 1000;
 
-// The first width in the format's fields above the bound, or 0. Digits after '.' are a
-// precision, which only shortens a text.
-unsigned long excessiveWidth(std::string_view f) {
+// Why the format's fields could grow past the bound, or empty.
+std::string excessiveField(std::string_view f) {
     for (std::size_t i = 0; i < f.size(); ++i) {
         if (f[i] != '{') continue;
         if (i + 1 < f.size() && f[i + 1] == '{') {
@@ -113,9 +139,10 @@ unsigned long excessiveWidth(std::string_view f) {
             continue;
         }
         const auto close = f.find('}', i);
-        if (close == std::string_view::npos) return 0;  // fmt reports the unclosed field
+        if (close == std::string_view::npos) return {};  // fmt reports the unclosed field
         auto field = f.substr(i + 1, close - i - 1);
         if (auto colon = field.find(':'); colon != std::string_view::npos) {
+            if (field.find('{', colon) != std::string_view::npos) return "a width or precision comes from an argument";
             for (std::size_t k = colon + 1; k < field.size();) {
                 if (!std::isdigit(static_cast<unsigned char>(field[k]))) {
                     ++k;
@@ -125,12 +152,14 @@ unsigned long excessiveWidth(std::string_view f) {
                 unsigned long value = 0;
                 for (; k < field.size() && std::isdigit(static_cast<unsigned char>(field[k])); ++k)
                     value = std::min(value * 10 + static_cast<unsigned long>(field[k] - '0'), kMaxFieldWidth + 1);
-                if (field[begin - 1] != '.' && value > kMaxFieldWidth) return value;
+                if (value > kMaxFieldWidth)
+                    return fmt::format("a field's {} is above {}", field[begin - 1] == '.' ? "precision" : "width",
+                                       kMaxFieldWidth);
             }
         }
         i = close;
     }
-    return 0;
+    return {};
 }
 
 }  // namespace
@@ -142,9 +171,8 @@ std::string formatLocalized(std::string_view format, const std::vector<std::stri
 }
 
 std::string formatLocalized(std::string_view format, const fmt::dynamic_format_arg_store<fmt::format_context>& store) {
-    if (excessiveWidth(format)) {
-        log::errorf("Localization: cannot fill the format \"{}\": a field is wider than {} characters", format,
-                    kMaxFieldWidth);
+    if (auto why = excessiveField(format); !why.empty()) {
+        log::errorf("Localization: cannot fill the format \"{}\": {}", format, why);
         return std::string(format);
     }
     try {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -19,11 +20,14 @@ public:
     // Tables are <dir>/<Language>.json: one flat object of key -> text.
     explicit Localization(std::filesystem::path dir);
 
-    // Text of a key in the current language; a missing key yields "#" + key + "#" (logged once).
+    // Text of a key in the current language; a key missing there gives the English text, one missing in
+    // English too "#" + key + "#" (each logged once).
     std::string get(std::string_view key) const;
+    // In the current language's own table (not the English stand-in).
     bool has(std::string_view key) const;
-    // Loads the language's table and notifies listeners; an unknown language keeps the old table.
-    void setLanguage(std::string_view name);
+    // Loads the language's table and notifies listeners; an unknown or broken language keeps the old
+    // table and answers false.
+    bool setLanguage(std::string_view name);
     const std::string& language() const { return language_; }
 
     using Listener = std::function<void()>;
@@ -35,9 +39,13 @@ public:
     static void setCurrent(Localization* instance);
 
 private:
+    using Table = std::map<std::string, std::string, std::less<>>;
+    static bool readTable(const std::filesystem::path& file, Table& table, std::string& why);
+
     std::filesystem::path dir_;
     std::string language_;
     std::map<std::string, std::string, std::less<>> table_;
+    mutable std::optional<std::map<std::string, std::string, std::less<>>> english_;  // read at the first miss
     std::map<int, Listener> listeners_;
     int nextId_ = 1;
     mutable std::set<std::string, std::less<>> reportedMissing_;

@@ -20,7 +20,7 @@ std::recursive_mutex g_observerMutex;
 std::function<void(Level, std::string_view)> g_observer;
 
 std::shared_ptr<spdlog::logger> makeLogger(std::vector<spdlog::sink_ptr> sinks) {
-    auto logger = std::make_shared<spdlog::logger>("titlequiz", sinks.begin(), sinks.end());
+    auto logger = std::make_shared<spdlog::logger>("log", sinks.begin(), sinks.end());
     logger->set_pattern("[%Y-%m-%d %H:%M:%S.%e] [%l] %v");
     logger->set_level(spdlog::level::info);
     // Few lines, and the last ones before a crash are the ones that matter.
@@ -48,7 +48,7 @@ void write(Level level, std::string_view text) {
 
 }  // namespace
 
-void init(const std::filesystem::path& dataDir, bool quietStderr) {
+void init(const std::filesystem::path& dataDir, bool quietStderr, std::string_view fileName) {
     std::vector<spdlog::sink_ptr> sinks;
     if (!quietStderr) sinks.push_back(std::make_shared<spdlog::sinks::stderr_sink_mt>());
     std::string fileProblem;
@@ -56,7 +56,7 @@ void init(const std::filesystem::path& dataDir, bool quietStderr) {
         std::error_code ec;
         std::filesystem::create_directories(dataDir, ec);
         try {
-            sinks.push_back(std::make_shared<spdlog::sinks::basic_file_sink_mt>((dataDir / "titlequiz.log").string()));
+            sinks.push_back(std::make_shared<spdlog::sinks::basic_file_sink_mt>((dataDir / fileName).string()));
         } catch (const std::exception& e) {
             fileProblem = e.what();
             if (sinks.empty()) sinks.push_back(std::make_shared<spdlog::sinks::stderr_sink_mt>());

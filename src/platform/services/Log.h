@@ -10,7 +10,7 @@
 namespace platform::log {
 
 // Safe to call again (another directory replaces the file); before the first call lines go to stderr.
-void init(const std::filesystem::path& dataDir, bool quietStderr = false);
+void init(const std::filesystem::path& dataDir, bool quietStderr = false, std::string_view fileName = "app.log");
 void info(std::string_view text);
 void error(std::string_view text);
 

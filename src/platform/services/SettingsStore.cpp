@@ -5,6 +5,7 @@
 #include <chrono>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <variant>
@@ -60,24 +61,7 @@ protected:
 
 class SqliteStore final : public MapStore {
 public:
-    explicit SqliteStore(std::filesystem::path file) : file_(std::move(file)) {
-        std::string problem;
-        if (openAndLoad(problem)) return;
-        log::errorf("Settings store {} cannot be read ({}); starting with an empty store", file_.string(), problem);
-        closeDb();
-        values_.clear();
-        if (!moveAside()) {
-            log::errorf("Settings store {} could not be moved aside; settings will not be saved this run",
-                        file_.string());
-            return;
-        }
-        if (!openAndLoad(problem)) {
-            log::errorf("Settings store {} cannot be created ({}); settings will not be saved this run",
-                        file_.string(), problem);
-            closeDb();
-            values_.clear();
-        }
-    }
+    explicit SqliteStore(std::filesystem::path file) : file_(std::move(file)) { open(); }
 
     ~SqliteStore() override {
         commit();
@@ -85,16 +69,23 @@ public:
     }
 
     void commit() override {
-        if (!db_ || dirty_.empty()) return;
+        if (dirty_.empty()) return;
+        if (!db_ && !reopen()) return;
         bool ok = exec("BEGIN IMMEDIATE");
         for (auto it = dirty_.begin(); ok && it != dirty_.end(); ++it) ok = writeKey(*it);
         if (ok) ok = exec("COMMIT");
         if (!ok) {
-            log::errorf("Settings store commit failed: {}; the changes stay pending", sqlite3_errmsg(db_));
+            // A full disk or a lock fails every commit until it clears: one line, not one per answer.
+            if (!failing_)
+                log::errorf("Settings store commit failed: {}; the changes stay pending and are retried",
+                            sqlite3_errmsg(db_));
+            failing_ = true;
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
             return;
         }
         dirty_.clear();
+        if (failing_) log::infof("Settings store {} is saved again", file_.string());
+        failing_ = false;
     }
 
     void checkpoint() override {
@@ -113,68 +104,191 @@ public:
 private:
     void markDirty(std::string_view key) override { dirty_.emplace(key); }
 
-    bool openAndLoad(std::string& problem) {
-        std::error_code ec;
-        std::filesystem::create_directories(file_.parent_path(), ec);
-        int rc = sqlite3_open_v2(file_.string().c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        if (rc != SQLITE_OK) {
-            problem = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-            return false;
-        }
-        // Another copy of the game holding the lock must not freeze this one for long.
-        sqlite3_busy_timeout(db_, 1000);
-        if (pragmaText("PRAGMA journal_mode=WAL") != "wal") {
-            problem = fmt::format("WAL mode refused: {}", sqlite3_errmsg(db_));
-            return false;
-        }
-        // WAL + NORMAL: no fsync per commit, and a killed game still finds the last whole commit.
-        if (!exec("PRAGMA synchronous=NORMAL") ||
-            !exec("CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value)")) {
-            problem = sqlite3_errmsg(db_);
-            return false;
-        }
-        if (!prepare(upsert_, "INSERT INTO settings(key, value) VALUES(?1, ?2) "
-                              "ON CONFLICT(key) DO UPDATE SET value = excluded.value") ||
-            !prepare(remove_, "DELETE FROM settings WHERE key = ?1")) {
-            problem = sqlite3_errmsg(db_);
-            return false;
-        }
-        return load(problem);
+    static bool damaged(int rc) {
+        rc &= 0xff;
+        return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB;
     }
 
-    bool load(std::string& problem) {
+    // Only a store that cannot be read, or fails its check, is ever moved aside; one that reads but cannot
+    // be written (full disk, read-only folder, another holder of the lock) is kept and saved when it can be.
+    void open() {
+        std::error_code ec;
+        std::filesystem::create_directories(file_.parent_path(), ec);
+        moveAsideFolders();
+        std::string problem;
+        int rc = openWritable(problem);
+        if (rc == SQLITE_OK) rc = checkAndLoad(problem);
+        if (rc == SQLITE_OK) return;
+        closeDb();
+        values_.clear();
+        if (damaged(rc)) {
+            salvage(problem);
+            return;
+        }
+        log::errorf("Settings store {} cannot be written ({}); playing with the settings in memory, saving is "
+                    "retried",
+                    file_.string(), problem);
+        failing_ = true;
+        readOnly();
+    }
+
+    // The open connection: structure intact, a proper table, every row read.
+    int checkAndLoad(std::string& problem) {
+        int rc = check(problem);
+        if (rc == SQLITE_OK) rc = ensureTable(problem);
+        if (rc == SQLITE_OK) rc = prepareStatements(problem);
+        if (rc == SQLITE_OK) rc = load(values_, problem);
+        if (rc == SQLITE_OK) loaded_ = true;
+        return rc;
+    }
+
+    int openWritable(std::string& problem) {
+        int rc = sqlite3_open_v2(file_.string().c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        if (rc != SQLITE_OK) return fail(rc, problem);
+        sqlite3_extended_result_codes(db_, 1);
+        // Anything else holding the file briefly (a backup, a shell) must not freeze the game for long.
+        sqlite3_busy_timeout(db_, 1000);
+        if (pragmaText("PRAGMA journal_mode=WAL") != "wal") {
+            rc = sqlite3_errcode(db_);
+            problem = fmt::format("WAL mode refused: {}", sqlite3_errmsg(db_));
+            return rc == SQLITE_OK ? SQLITE_CANTOPEN : rc;
+        }
+        // WAL + NORMAL: no fsync per commit, and a killed game still finds the last whole commit.
+        if (sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return fail(sqlite3_errcode(db_), problem);
+        return SQLITE_OK;
+    }
+
+    int fail(int rc, std::string& problem) const {
+        problem = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        return rc;
+    }
+
+    // A file cut short or a damaged page reads as if nothing were wrong until a commit trips on it.
+    int check(std::string& problem) {
+        std::error_code ec;
+        auto size = std::filesystem::file_size(file_, ec);
+        auto pageSize = pragmaText("PRAGMA page_size");
+        if (!ec && size > 0 && !pageSize.empty() && size % std::stoull(pageSize) != 0) {
+            problem = fmt::format("the file is cut short ({} bytes with {}-byte pages)", size, pageSize);
+            return SQLITE_CORRUPT;
+        }
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db_, "SELECT key, value FROM settings", -1, &st, nullptr) != SQLITE_OK) {
-            problem = sqlite3_errmsg(db_);
-            return false;
-        }
-        int rc;
+        int rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &st, nullptr);
+        if (rc != SQLITE_OK) return fail(rc, problem);
+        std::string result;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            const auto* k = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-            if (!k) continue;
-            std::string key(k, static_cast<std::size_t>(sqlite3_column_bytes(st, 0)));
-            switch (sqlite3_column_type(st, 1)) {
-            case SQLITE_INTEGER: {
-                sqlite3_int64 v = sqlite3_column_int64(st, 1);
-                if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) {
-                    log::errorf("Settings store: value of \"{}\" ({}) is outside 32 bits; ignored", key, v);
-                    break;
-                }
-                values_[key] = static_cast<std::int32_t>(v);
-                break;
-            }
-            case SQLITE_TEXT: {
-                const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
-                values_[key] = std::string(t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(st, 1)));
-                break;
-            }
-            default:
-                log::errorf("Settings store: value of \"{}\" is neither an integer nor a text; ignored", key);
+            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            if (!result.empty()) result += "; ";
+            result += t ? t : "";
+        }
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE) return fail(rc, problem);
+        if (result != "ok") {
+            problem = "quick_check: " + result;
+            return SQLITE_CORRUPT;
+        }
+        return SQLITE_OK;
+    }
+
+    // settings(key TEXT PRIMARY KEY, value); a table of another shape has its rows moved into one.
+    int ensureTable(std::string& problem) {
+        if (!exec("CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value)"))
+            return fail(sqlite3_errcode(db_), problem);
+        if (tableIsProper()) return SQLITE_OK;
+        log::errorf("Settings store {}: the settings table has another shape; its rows are moved into a new one",
+                    file_.string());
+        bool ok = exec("BEGIN IMMEDIATE") && exec("DROP TABLE IF EXISTS settings_new") &&
+                  exec("CREATE TABLE settings_new(key TEXT PRIMARY KEY, value)") &&
+                  // The later of two rows with one key wins, as the later write did.
+                  exec("INSERT OR REPLACE INTO settings_new(key, value) "
+                       "SELECT CAST(key AS TEXT), value FROM settings WHERE key IS NOT NULL ORDER BY rowid") &&
+                  exec("DROP TABLE settings") && exec("ALTER TABLE settings_new RENAME TO settings") &&
+                  exec("COMMIT");
+        if (ok) return SQLITE_OK;
+        int rc = fail(sqlite3_errcode(db_), problem);
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return rc;
+    }
+
+    bool tableIsProper() const {
+        sqlite3_stmt* st = nullptr;
+        bool keyIsPrimary = false, hasValue = false;
+        int columns = 0, primaryColumns = 0;
+        if (sqlite3_prepare_v2(db_, "PRAGMA table_info(settings)", -1, &st, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                ++columns;
+                std::string name = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+                const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
+                int pk = sqlite3_column_int(st, 5);
+                if (pk) ++primaryColumns;
+                if (name == "key" && pk == 1 && type && std::string_view(type) == "TEXT") keyIsPrimary = true;
+                if (name == "value") hasValue = true;
             }
         }
-        if (rc != SQLITE_DONE) problem = sqlite3_errmsg(db_);
         sqlite3_finalize(st);
-        return rc == SQLITE_DONE;
+        return keyIsPrimary && hasValue && columns == 2 && primaryColumns == 1;
+    }
+
+    int prepareStatements(std::string& problem) {
+        if (!prepare(upsert_, "INSERT INTO settings(key, value) VALUES(?1, ?2) "
+                              "ON CONFLICT(key) DO UPDATE SET value = excluded.value") ||
+            !prepare(remove_, "DELETE FROM settings WHERE key = ?1"))
+            return fail(sqlite3_errcode(db_), problem);
+        return SQLITE_OK;
+    }
+
+    // Every row that reads, in table order; past an unreadable stretch the scan goes on at later rowids.
+    int load(ValueMap& into, std::string& problem) {
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v2(db_, "SELECT rowid, key, value FROM settings NOT INDEXED WHERE rowid > ?1 "
+                                         "ORDER BY rowid",
+                                    -1, &st, nullptr);
+        if (rc != SQLITE_OK) return fail(rc, problem);
+        sqlite3_int64 last = std::numeric_limits<sqlite3_int64>::min();
+        int firstError = SQLITE_OK;
+        for (int jumps = 0; jumps < 64; ++jumps) {
+            sqlite3_reset(st);
+            sqlite3_bind_int64(st, 1, last);
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+                last = sqlite3_column_int64(st, 0);
+                readRow(st, into);
+            }
+            if (rc == SQLITE_DONE) break;
+            if (firstError == SQLITE_OK) {
+                firstError = rc;
+                problem = sqlite3_errmsg(db_);
+            }
+            if (!damaged(rc)) break;
+            // Skip ahead in growing steps: the rows of a lost page sit between the rows that still read.
+            last = last == std::numeric_limits<sqlite3_int64>::min() ? (1LL << jumps) : last + (1LL << jumps);
+        }
+        sqlite3_finalize(st);
+        return firstError;
+    }
+
+    static void readRow(sqlite3_stmt* st, ValueMap& into) {
+        const auto* k = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+        if (!k) return;
+        std::string key(k, static_cast<std::size_t>(sqlite3_column_bytes(st, 1)));
+        switch (sqlite3_column_type(st, 2)) {
+        case SQLITE_INTEGER: {
+            sqlite3_int64 v = sqlite3_column_int64(st, 2);
+            if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) {
+                log::errorf("Settings store: value of \"{}\" ({}) is outside 32 bits; ignored", key, v);
+                return;
+            }
+            into[key] = static_cast<std::int32_t>(v);
+            return;
+        }
+        case SQLITE_TEXT: {
+            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
+            into[key] = std::string(t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(st, 2)));
+            return;
+        }
+        default:
+            log::errorf("Settings store: value of \"{}\" is neither an integer nor a text; ignored", key);
+        }
     }
 
     bool writeKey(const std::string& key) {
@@ -195,35 +309,172 @@ private:
         return rc == SQLITE_DONE;
     }
 
-    bool moveAside() {
+    // Unwritable: read what is there without changing it; the WAL may be unreadable without its index.
+    void readOnly() {
+        for (bool immutable : {false, true}) {
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(file_, ec)) return;
+            std::string uri = "file:" + uriPath(file_) + (immutable ? "?immutable=1" : "?mode=ro");
+            int rc = sqlite3_open_v2(uri.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+            std::string problem;
+            ValueMap rows;
+            if (rc == SQLITE_OK) {
+                sqlite3_busy_timeout(db_, 1000);
+                rc = load(rows, problem);
+            } else {
+                fail(rc, problem);
+            }
+            closeDb();
+            if (rc == SQLITE_OK || damaged(rc) || immutable) {
+                if (rc != SQLITE_OK)
+                    log::errorf("Settings store {}: {} rows read, the rest unreadable ({})", file_.string(),
+                                rows.size(), problem);
+                values_ = std::move(rows);
+                loaded_ = rc == SQLITE_OK;
+                return;
+            }
+        }
+    }
+
+    static std::string uriPath(const std::filesystem::path& p) {
+        std::string out;
+        for (char c : std::filesystem::absolute(p).string()) {
+            if (c == '%' || c == '?' || c == '#') out += fmt::format("%{:02X}", static_cast<unsigned char>(c));
+            else out += c;
+        }
+        return out;
+    }
+
+    // A later commit: the folder may have room or rights again. Rows not yet read are read now, under the
+    // changes made meanwhile.
+    bool reopen() {
+        std::string problem;
+        std::error_code ec;
+        std::filesystem::create_directories(file_.parent_path(), ec);
+        int rc = openWritable(problem);
+        if (rc == SQLITE_OK) rc = check(problem);
+        if (rc == SQLITE_OK) rc = ensureTable(problem);
+        if (rc == SQLITE_OK) rc = prepareStatements(problem);
+        ValueMap stored;
+        if (rc == SQLITE_OK && !loaded_) rc = load(stored, problem);
+        if (rc != SQLITE_OK) {
+            closeDb();
+            return false;
+        }
+        for (auto& [key, value] : stored)
+            if (!dirty_.count(key)) values_.insert_or_assign(key, std::move(value));
+        loaded_ = true;
+        return true;
+    }
+
+    // Damaged: every row that reads goes into a fresh store; the damaged file is kept aside.
+    void salvage(const std::string& problem) {
+        ValueMap rows;
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(file_, ec) &&
+            sqlite3_open_v2(file_.string().c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            std::string ignored;
+            load(rows, ignored);
+        }
+        closeDb();
+        auto aside = moveAside();
+        if (!aside) {
+            log::errorf("Settings store {} is damaged ({}) and could not be moved aside; {} rows kept in memory, "
+                        "saving is retried",
+                        file_.string(), problem, rows.size());
+            values_ = std::move(rows);
+            failing_ = true;
+            return;
+        }
+        if (rows.empty())
+            log::errorf("Settings store {} cannot be read ({}); starting with an empty store; moved aside to {}",
+                        file_.string(), problem, aside->string());
+        else
+            log::errorf("Settings store {} is damaged ({}); the {} rows that read are kept in a fresh store ({}); "
+                        "the damaged file moved aside to {}",
+                        file_.string(), problem, rows.size(), keyList(rows), aside->string());
+        values_ = std::move(rows);
+        for (auto& [key, value] : values_) dirty_.insert(key);
+        loaded_ = true;
+        std::string reason;
+        int rc = openWritable(reason);
+        if (rc == SQLITE_OK) rc = checkAndLoadFresh(reason);
+        if (rc != SQLITE_OK) {
+            log::errorf("Settings store {} cannot be created ({}); playing with the settings in memory, saving is "
+                        "retried",
+                        file_.string(), reason);
+            closeDb();
+            failing_ = true;
+            return;
+        }
+        commit();
+    }
+
+    static std::string keyList(const ValueMap& rows) {
+        constexpr std::size_t kShown = 12;
+        std::string out;
+        std::size_t n = 0;
+        for (auto& [key, value] : rows) {
+            if (n++ == kShown) return out + fmt::format(", ... ({} in all)", rows.size());
+            out += (out.empty() ? "" : ", ") + key;
+        }
+        return out;
+    }
+
+    int checkAndLoadFresh(std::string& problem) {
+        int rc = ensureTable(problem);
+        if (rc == SQLITE_OK) rc = prepareStatements(problem);
+        return rc;
+    }
+
+    // A folder where SQLite keeps its log or index stops every open; it holds nothing of the store's.
+    void moveAsideFolders() {
+        for (const char* suffix : {"-wal", "-shm"}) {
+            std::filesystem::path side = file_;
+            side += suffix;
+            std::error_code ec;
+            if (!std::filesystem::is_directory(std::filesystem::symlink_status(side, ec))) continue;
+            auto aside = asidePath(side);
+            std::filesystem::rename(side, aside, ec);
+            if (ec) log::errorf("Settings store: {} is a folder and could not be moved aside: {}", side.string(),
+                                ec.message());
+            else log::errorf("Settings store: {} was a folder; moved aside to {}", side.string(), aside.string());
+        }
+    }
+
+    static std::filesystem::path asidePath(const std::filesystem::path& of) {
         auto stamp = fmt::format("{:%Y%m%d-%H%M%S}", fmt::localtime(std::chrono::system_clock::to_time_t(
                                                         std::chrono::system_clock::now())));
-        std::filesystem::path aside = file_;
+        std::filesystem::path aside = of;
         aside += ".bad-" + stamp;
-        for (int n = 1; std::filesystem::exists(aside); ++n) {
-            aside = file_;
+        std::error_code ec;
+        for (int n = 1; std::filesystem::exists(std::filesystem::symlink_status(aside, ec)); ++n) {
+            aside = of;
             aside += fmt::format(".bad-{}-{}", stamp, n);
         }
+        return aside;
+    }
+
+    // The path it went to, or nothing when the file could not be moved.
+    std::optional<std::filesystem::path> moveAside() {
+        auto aside = asidePath(file_);
         std::error_code ec;
-        if (std::filesystem::exists(file_, ec)) {
-            std::filesystem::rename(file_, aside, ec);
-            if (ec) {
-                log::errorf("Could not move {} aside: {}", file_.string(), ec.message());
-                return false;
-            }
+        std::filesystem::rename(file_, aside, ec);
+        if (ec) {
+            log::errorf("Could not move {} aside: {}", file_.string(), ec.message());
+            return std::nullopt;
         }
         // A stale log of the old file must not be replayed into the new one.
         for (const char* suffix : {"-wal", "-shm"}) {
             std::filesystem::path side = file_;
             side += suffix;
-            if (!std::filesystem::exists(side)) continue;
+            if (!std::filesystem::exists(side, ec)) continue;
             std::filesystem::path sideAside = aside;
             sideAside += suffix;
             std::filesystem::rename(side, sideAside, ec);
             if (ec) std::filesystem::remove(side, ec);
         }
-        log::errorf("Settings store moved aside to {}", aside.string());
-        return true;
+        return aside;
     }
 
     bool prepare(sqlite3_stmt*& st, const char* sql) {
@@ -256,6 +507,8 @@ private:
     sqlite3_stmt* upsert_ = nullptr;
     sqlite3_stmt* remove_ = nullptr;
     std::set<std::string, std::less<>> dirty_;
+    bool loaded_ = false;   // the stored rows are in values_
+    bool failing_ = false;  // the last open or commit failed: logged once
 };
 
 }  // namespace

@@ -34,7 +34,8 @@ public:
 std::unique_ptr<SettingsStore> makeMemorySettingsStore();
 
 // settings.db in dataDir, table settings(key TEXT PRIMARY KEY, value). WAL, synchronous=NORMAL.
-// A file that cannot be opened or read is moved aside (logged) and an empty store is used.
+// A damaged file is moved aside and the rows that still read go into a fresh store; a store that reads but
+// cannot be written (full disk, read-only folder, locked) is played from memory and saving is retried.
 std::unique_ptr<SettingsStore> openSqliteSettingsStore(const std::filesystem::path& dataDir);
 
 }  // namespace platform

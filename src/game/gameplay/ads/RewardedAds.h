@@ -61,10 +61,7 @@ public:
     virtual void LoadRewardedAd(const std::string& adUnitId, const AdRequest& request, LoadCallback callback) = 0;
     // Main thread: runs the notifications queued since the last call.
     virtual void dispatch() = 0;
-
-    // The SDK of this run; the simulated network until something else is set.
-    static AdsSdk& current();
-    static void setCurrent(std::shared_ptr<AdsSdk> sdk);
+    // The SDK of a run is GameServices::ads().
 };
 
 }  // namespace game::ads

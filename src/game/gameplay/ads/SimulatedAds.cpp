@@ -15,8 +15,6 @@
 namespace game::ads {
 
 namespace {
-std::shared_ptr<AdsSdk> g_sdk;
-
 platform::Label* addLabel(platform::GameObject* parent, const char* name, std::string text, float size,
                           platform::Vec3 pos, platform::Vec2 box) {
     auto* obj = parent->addChild(name);
@@ -36,13 +34,6 @@ std::string AdError::text() const { return fmt::format("Code: {}, Message: {}", 
 std::string ResponseInfo::text() const {
     return fmt::format("{{ \"Adapter\": \"{}\", \"ResponseId\": \"{}\" }}", adapter, responseId);
 }
-
-AdsSdk& AdsSdk::current() {
-    if (!g_sdk) g_sdk = std::make_shared<SimulatedAdsSdk>(SceneSettings::current().Gameplay.Ads);
-    return *g_sdk;
-}
-
-void AdsSdk::setCurrent(std::shared_ptr<AdsSdk> sdk) { g_sdk = std::move(sdk); }
 
 void SimulatedAdsSdk::postFromWorker(float delaySeconds, std::function<void()> fn) {
     auto ms = std::chrono::milliseconds(static_cast<long long>(std::max(0.0f, delaySeconds) * 1000.0f));

@@ -1,0 +1,68 @@
+#include "app/AppCommandLine.h"
+
+#include <fmt/format.h>
+
+namespace app {
+
+namespace {
+
+const platform::CommandLineText& text() {
+    static const platform::CommandLineText t{"titlequiz", usageText()};
+    return t;
+}
+
+AppCommandLine from(platform::CommandLine cl) {
+    AppCommandLine out;
+    switch (cl.mode) {
+        case platform::CommandLine::Mode::Run: out.mode = AppCommandLine::Mode::Run; break;
+        case platform::CommandLine::Mode::Help: out.mode = AppCommandLine::Mode::Help; break;
+        case platform::CommandLine::Mode::Error: out.mode = AppCommandLine::Mode::Error; break;
+    }
+    out.message = cl.message;
+    out.exitStatus = cl.exitStatus;
+    out.run = std::move(cl);
+    return out;
+}
+
+}  // namespace
+
+std::string usageText() {
+    return "Usage: titlequiz [options]\n"
+           "       titlequiz check-content [FILE]\n"
+           "\n" +
+           platform::runOptionsHelp() +
+           "\n"
+           "check-content checks a quiz catalogue (default: content/titles.json in the assets),\n"
+           "prints one line per problem and exits 1 when there are problems, 0 when there are\n"
+           "none, 2 when the file cannot be read.\n"
+           "\n"
+           "Exit status: 0 normal end, 1 no display (start with --headless), the data folder in\n"
+           "use or a fatal error, 2 bad command line, 3 a script line failed.\n";
+}
+
+AppCommandLine parseAppCommandLine(const std::vector<std::string>& args) {
+    if (args.empty() || args[0] != "check-content") return from(platform::parseCommandLine(args, text()));
+    auto refuse = [](const std::string& why) { return from(platform::refuseCommandLine(why, text())); };
+    AppCommandLine cl;
+    cl.mode = AppCommandLine::Mode::CheckContent;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--help") {
+            cl.mode = AppCommandLine::Mode::Help;
+            cl.message = usageText();
+            return cl;
+        }
+        if (args[i].starts_with("--")) return refuse(fmt::format("check-content takes no option {}", args[i]));
+        if (!cl.contentFile.empty()) return refuse("check-content takes at most one FILE");
+        if (args[i].empty()) return refuse("check-content: the FILE name is empty");
+        cl.contentFile = args[i];
+    }
+    return cl;
+}
+
+AppCommandLine parseAppCommandLine(int argc, const char* const* argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    return parseAppCommandLine(args);
+}
+
+}  // namespace app

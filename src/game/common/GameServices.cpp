@@ -1,0 +1,51 @@
+#include "game/common/GameServices.h"
+
+#include "game/gameplay/ads/SimulatedAds.h"
+#include "platform/core/Engine.h"
+#include "platform/services/Application.h"
+#include "platform/services/Log.h"
+
+namespace game {
+
+GameServices& GameServices::current() { return of(platform::Engine::current()); }
+
+GameServices& GameServices::of(platform::Engine& engine) {
+    auto& services = engine.slot<GameServices>();
+    services.engine_ = &engine;
+    return services;
+}
+
+const SceneSettings& GameServices::settings() {
+    if (externalSettings_) return *externalSettings_;
+    if (!loadedSettings_)
+        loadedSettings_ = SceneSettings::load(engine_->options().assetsDir, engine_->options().configFile);
+    return *loadedSettings_;
+}
+
+void GameServices::useSettings(const SceneSettings* settings) {
+    externalSettings_ = settings;
+    if (!settings) loadedSettings_.reset();
+}
+
+Database& GameServices::catalogue() {
+    if (externalCatalogue_) return *externalCatalogue_;
+    if (!shippedCatalogue_) {
+        shippedCatalogue_ = std::make_unique<Database>();
+        std::filesystem::path path = settings().Gameplay.Catalogue;
+        if (path.is_relative()) path = engine_->options().assetsDir / path;
+        for (const auto& problem : shippedCatalogue_->LoadCatalogue(path))
+            platform::log::errorf("Catalogue {}: {}", path.string(), problem.line());
+    }
+    return *shippedCatalogue_;
+}
+
+void GameServices::useCatalogue(Database* database) { externalCatalogue_ = database; }
+
+ads::AdsSdk& GameServices::ads() {
+    if (!ads_) ads_ = std::make_shared<ads::SimulatedAdsSdk>(settings().Gameplay.Ads);
+    return *ads_;
+}
+
+void GameServices::useAds(std::shared_ptr<ads::AdsSdk> sdk) { ads_ = std::move(sdk); }
+
+}  // namespace game

@@ -1,0 +1,10 @@
+// @file What the engine shows of the game: names, window title, web user agent, background.
+#pragma once
+
+#include "platform/core/Engine.h"
+
+namespace game {
+
+platform::AppIdentity gameIdentity();
+
+}  // namespace game

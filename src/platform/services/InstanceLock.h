@@ -1,0 +1,27 @@
+// @file One game per data folder: a lock file held for as long as the game runs.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// flock on "titlequiz.lock" in the data folder, never on the store itself: SQLite's own POSIX locks
+// are dropped by any close of that file. The lock goes with the process, so a crash leaves none behind.
+class InstanceLock {
+public:
+    // Empty when another process holds it; why says who ("process 1234") or what failed.
+    static std::optional<InstanceLock> acquire(const std::filesystem::path& dataDir, std::string& why);
+
+    InstanceLock(InstanceLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    InstanceLock& operator=(InstanceLock&&) = delete;
+    InstanceLock(const InstanceLock&) = delete;
+    ~InstanceLock();
+
+private:
+    explicit InstanceLock(int fd) : fd_(fd) {}
+    int fd_;
+};
+
+}  // namespace platform
