@@ -1,9 +1,13 @@
 // Cost of storing and loading the progress, which every answer rewrites whole.
 //   *_Encode: JSON lists into an in-memory store (no disk)
 //   *_Commit: the same into the SQLite store, committed to disk each time
+//   BM_LoadData_Baseline: what a load costs at least: the same reads, each list parsed with
+//     from_chars and no JSON tree, and the same writes (to_chars), against the same store
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -103,8 +107,54 @@ void BM_LoadData_Commit(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
+// The seven stored lists and four counters LoadData reads and GenerateIndexes writes back.
+constexpr std::array<const char*, 7> kLists{"NotAnswered", "GuessedRight", "GuessedWrong", "WEB_GUESSED_FIRST",
+                                            "WEB_GUESSED_SECOND", "WEB_GUESSED_THIRD", "WEB_TRIES"};
+constexpr std::array<const char*, 4> kCounters{"HintInformationCount", "HintRightToMistakeCount",
+                                               "HintFiftyFiftyCount", "StreakCount"};
+
+void BM_LoadData_Baseline(benchmark::State& state) {
+    auto store = platform::makeMemorySettingsStore();
+    game::Database db;
+    makeProgress(db, *store, static_cast<int>(state.range(0)));
+    std::array<std::vector<std::int32_t>, kLists.size()> lists;
+    std::array<std::int32_t, kCounters.size()> counters{};
+    std::string text;
+    for (auto _ : state) {
+        for (std::size_t l = 0; l < kLists.size(); ++l) {
+            const std::string value = store->getString(db.DataName + kLists[l]);
+            auto& out = lists[l];
+            out.clear();
+            const char* p = value.data() + value.find('[') + 1;
+            const char* end = value.data() + value.size();
+            while (p < end && *p != ']') {
+                std::int32_t v = 0;
+                p = std::from_chars(p, end, v).ptr;
+                out.push_back(v);
+                if (p < end && *p == ',') ++p;
+            }
+        }
+        for (std::size_t c = 0; c < kCounters.size(); ++c) counters[c] = store->getInt(db.DataName + kCounters[c]);
+        for (std::size_t l = 0; l < kLists.size(); ++l) {
+            text.assign("{\"Items\":[");
+            char buf[16];
+            for (std::size_t i = 0; i < lists[l].size(); ++i) {
+                if (i) text.push_back(',');
+                text.append(buf, std::to_chars(buf, buf + sizeof buf, lists[l][i]).ptr);
+            }
+            text.append("]}");
+            store->setString(db.DataName + kLists[l], text);
+        }
+        for (std::size_t c = 0; c < kCounters.size(); ++c) store->setInt(db.DataName + kCounters[c], counters[c]);
+        store->commit();
+        benchmark::DoNotOptimize(lists);
+    }
+    state.SetComplexityN(state.range(0));
+}
+
 }  // namespace
 
+BENCHMARK(BM_LoadData_Baseline)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Complexity();
 BENCHMARK(BM_EncodeListsOnly)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Complexity();
 BENCHMARK(BM_SaveData_Encode)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Complexity();
 BENCHMARK(BM_SaveData_Commit)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Complexity();

@@ -1,7 +1,12 @@
 // titlequiz: the command line, then the engine with the game's scenes, optionally under a script.
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <optional>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "app/AppCommandLine.h"
 
@@ -90,9 +95,20 @@ int runGame(int argc, char** argv) {
     return engine.run();
 }
 
+// The software GL stack frees and allocates large blocks every frame; returned to the system each
+// time, they are faulted in again on the next frame. Keeping them in the heap is most of a frame
+// without a GPU.
+void tuneAllocator() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);  // the largest glibc takes
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    tuneAllocator();
     try {
         return runGame(argc, argv);
     } catch (const std::exception& e) {

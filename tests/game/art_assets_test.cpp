@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -34,9 +35,17 @@ std::pair<int, int> declaredSize(const std::string& svg) {
     return {number("width"), number("height")};
 }
 
+// The sprite's pixels at its size: an SVG is only rasterised when something draws it.
+std::shared_ptr<void> rastered(const platform::Sprite& s) {
+    auto pixels = s.pixels ? s.pixels : platform::rasteriseSprite(s, s.width, s.height);
+    if (!pixels) throw std::runtime_error("no pixels for " + s.path);
+    return pixels;
+}
+
 // Share of pixels that are at least half opaque.
 double coverage(const platform::Sprite& s) {
-    auto* surface = static_cast<SDL_Surface*>(s.pixels.get());
+    const auto pixels = rastered(s);
+    auto* surface = static_cast<SDL_Surface*>(pixels.get());
     int opaque = 0;
     for (int y = 0; y < surface->h; ++y) {
         const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) + y * surface->pitch);
@@ -46,7 +55,8 @@ double coverage(const platform::Sprite& s) {
 }
 
 std::vector<Uint32> pixelsOf(const platform::Sprite& s) {
-    auto* surface = static_cast<SDL_Surface*>(s.pixels.get());
+    const auto pixels = rastered(s);
+    auto* surface = static_cast<SDL_Surface*>(pixels.get());
     std::vector<Uint32> out;
     for (int y = 0; y < surface->h; ++y) {
         const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) + y * surface->pitch);

@@ -37,7 +37,27 @@ TEST(ContentJson, RoundTripsIntegersAndRecords) {
     const auto text = JsonHelper::ToJson(stats);
     EXPECT_EQ(text, R"({"Items":[{"first":5,"id":0,"name":"Тетрис"},{"first":0,"id":1,"name":"a \"quoted\" one"}]})");
     EXPECT_EQ(JsonHelper::FromJson<Stat>(text), stats);
-    EXPECT_EQ(JsonHelper::FromJson<int>(" { \"Items\" : [ 1 , 2 ] } "), (std::vector<int>{1, 2}));
+}
+
+// The game's own lists are read by a short path of their own; any JSON of the same shape reads the
+// same whichever path takes it.
+TEST(ContentJson, ReadsEveryJsonSpellingOfTheItems) {
+    const struct {
+        const char* text;
+        std::vector<std::int32_t> items;
+    } cases[] = {
+        {" { \"Items\" : [ 1 , 2 ] } ", {1, 2}},
+        {"\t{\"Items\":\r\n[\n-7,\t0]}\n", {-7, 0}},
+        {"{\"Items\":[-0]}", {0}},
+        {"{\"Items\":[ ]}", {}},
+        {"{\"Items\":[2147483647,-2147483648]}",
+         {std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min()}},
+        {"{\"Items\":[5],\"Other\":true}", {5}},
+        {"{\"Other\":[1],\"Items\":[6]}", {6}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(JsonHelper::FromJson<std::int32_t>(c.text), c.items) << c.text;
+    }
 }
 
 TEST(ContentJson, RejectsWhatTheGameNeverWrites) {
@@ -53,6 +73,15 @@ TEST(ContentJson, RejectsWhatTheGameNeverWrites) {
         "{\"Items\":[null]}",        //
         "{\"Items\":[3000000000]}",  // beyond 32 bits
         "{\"Items\":[-3000000000]}", //
+        "{\"Items\":[01]}",           // a leading zero is not JSON
+        "{\"Items\":[1e2]}",          // an exponent makes a fraction
+        "{\"Items\":[-]}",            //
+        "{\"Items\":[1,]}",           //
+        "{\"Items\":[,1]}",           //
+        "{\"Items\":[1 2]}",          //
+        "{\"Items\":[+1]}",           //
+        "{\"Items\":[1]}x",           // something after the object
+        "{\"Items\":[1]",             //
     };
     for (const char* text : bad) {
         std::string why;

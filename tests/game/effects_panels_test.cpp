@@ -179,6 +179,9 @@ TEST_F(PanelTest, BounceRaisesTheHeightThenFadesOut) {
 
 // A gameplay screen: answer block with four labelled buttons, mascot, description, kind label, panels.
 struct ScreenTest : fxtest::EngineFixture {
+    // Taken apart, each button moves up by its own height plus the spacing: -128 puts them all in
+    // the first one's place.
+    static constexpr float kButtonHeight = 128;
     InOutAnimator* io = nullptr;
     platform::VerticalLayoutGroup* answers = nullptr;
     platform::GameObject* mascot = nullptr;
@@ -203,7 +206,11 @@ struct ScreenTest : fxtest::EngineFixture {
         a->size = {800, 600};
         answers = a->addComponent<platform::VerticalLayoutGroup>();
         answers->spacing = 20;
-        for (int i = 0; i < 4; ++i) a->addChild("Button" + std::to_string(i))->addComponent<platform::Image>();
+        for (int i = 0; i < 4; ++i) {
+            auto* b = a->addChild("Button" + std::to_string(i));
+            b->size = {800, kButtonHeight};
+            b->addComponent<platform::Image>();
+        }
         mascot = platform::GameObject::create("Mascot");
         mascot->localPosition = {300, 0, 0};
         mascot->addComponent<platform::Image>();
@@ -229,7 +236,7 @@ struct ScreenTest : fxtest::EngineFixture {
 };
 
 TEST_F(ScreenTest, StartsTakenApartAndTheFirstToggleBringsItIn) {
-    EXPECT_FLOAT_EQ(answers->spacing, -370);
+    EXPECT_FLOAT_EQ(answers->spacing, -kButtonHeight);
     EXPECT_FLOAT_EQ(answers->gameObject().localScale.x, 0);
     EXPECT_FLOAT_EQ(mascot->localPosition.x, 300 - 800);
     EXPECT_FLOAT_EQ(answerAlpha(), 0.4f);
@@ -242,7 +249,7 @@ TEST_F(ScreenTest, StartsTakenApartAndTheFirstToggleBringsItIn) {
     int f = 0;
     for (; f < 100 && io->IS_ANIMATING; ++f) {
         engine.frame();
-        if (answers->spacing > -370 && answers->gameObject().localScale.x < 1) spacingMovedBeforeFullWidth = true;
+        if (answers->spacing > -kButtonHeight && answers->gameObject().localScale.x < 1) spacingMovedBeforeFullWidth = true;
     }
     EXPECT_FALSE(io->IS_ANIMATING);
     EXPECT_FALSE(spacingMovedBeforeFullWidth);
@@ -280,9 +287,30 @@ TEST_F(ScreenTest, GoingOutClosesPanelsAtOnceAndDeletesTextsInOrder) {
     EXPECT_FALSE(io->IS_ANIMATING);
     EXPECT_FALSE(descriptionBeforeAnswers) << "the description deletes only after every answer label is empty";
     EXPECT_FALSE(blockBeforeKind) << "the block moves only when the kind label is empty";
-    EXPECT_FLOAT_EQ(answers->spacing, -370);
+    EXPECT_FLOAT_EQ(answers->spacing, -kButtonHeight);
     EXPECT_FLOAT_EQ(answers->gameObject().localScale.x, 0);
     EXPECT_FLOAT_EQ(mascot->localPosition.x, -500);
+}
+
+// With the fixed spacing of -370 the 128-high buttons ended 242 units apart, stacked upwards over
+// the description card, and flew through each other and the card on every entry and exit.
+TEST_F(ScreenTest, TakenApartTheButtonsMeetInOnePlaceWithoutLeavingTheirBlock) {
+    auto buttonY = [this](int i) {
+        answers->layout();
+        return answers->gameObject().children()[static_cast<std::size_t>(i)]->localPosition.y;
+    };
+    for (int i = 1; i < 4; ++i) EXPECT_FLOAT_EQ(buttonY(i), buttonY(0)) << "taken apart: one place";
+    const float firstY = buttonY(0);
+    io->ToggleAnimation();
+    for (int f = 0; f < 100 && io->IS_ANIMATING; ++f) {
+        engine.frame();
+        for (int i = 0; i < 4; ++i) {
+            const float designed = firstY + static_cast<float>(i) * (kButtonHeight + 20);
+            EXPECT_GE(buttonY(i), firstY - 1e-3f) << "button " << i << " above the block, frame " << f;
+            EXPECT_LE(buttonY(i), designed + 1e-3f) << "button " << i << " past its place, frame " << f;
+        }
+    }
+    EXPECT_FLOAT_EQ(buttonY(3), firstY + 3 * (kButtonHeight + 20));
 }
 
 TEST_F(ScreenTest, ZeroTransitionSpeedChangesNothing) {
@@ -290,7 +318,7 @@ TEST_F(ScreenTest, ZeroTransitionSpeedChangesNothing) {
     io->ToggleAnimation();
     frames(10);
     EXPECT_FALSE(io->IS_ANIMATING);
-    EXPECT_FLOAT_EQ(answers->spacing, -370);
+    EXPECT_FLOAT_EQ(answers->spacing, -kButtonHeight);
     EXPECT_FLOAT_EQ(answers->gameObject().localScale.x, 0);
 }
 

@@ -271,6 +271,38 @@ TEST_F(GameplayFlow, SpaceSkipsTheQuestionWithoutRecordingIt) {
     EXPECT_EQ(std::count(db.NotAnswered.begin(), db.NotAnswered.end(), first), 1);
 }
 
+// A tap while Space prepared the next question used to record an answer for the old title, then
+// leave a blank question with four live empty buttons under the feedback box. The end of the
+// tutorial, due while the next question is typed, must not switch them on early either.
+TEST_F(GameplayFlow, AnswersAreOffFromTheMomentSpacePreparesTheNextQuestion) {
+    for (const Prefs prefs : {Prefs{true, true}, Prefs{false, false}}) {
+        SCOPED_TRACE(prefs.freezing ? "frozen texts" : "typed texts, over the tutorial");
+        db = game::Database();
+        start(prefs);
+        ASSERT_TRUE(until([this] { return c()->CurrentTitle && !c()->IS_PREPARING_NEX_TITLE; }));
+        const int first = c()->CurrentTitle->id;
+        if (!prefs.freezing) seconds(1.0f);  // the tutorial then ends 2.5 s into the typing
+        const bool tutorialShown = c()->IS_TUTORIAL_IN_PROGRESS;
+        pressKey(platform::Key::Space);
+        bool tutorialEndedMeanwhile = false;
+        for (int frame = 0; c()->IS_PREPARING_NEX_TITLE || frame == 0; ++frame) {
+            ASSERT_LT(frame, 5000);
+            ASSERT_EQ(enabledButtons(), (std::vector<bool>{false, false, false, false})) << "frame " << frame;
+            c()->AnswerButton(c()->rightAnswerPosition)->click();
+            engine->frame();
+            tutorialEndedMeanwhile = tutorialEndedMeanwhile || (tutorialShown && !c()->IS_TUTORIAL_IN_PROGRESS);
+        }
+        EXPECT_EQ(tutorialEndedMeanwhile, !prefs.freezing);
+        EXPECT_EQ(db.GuessedRight.size() + db.GuessedWrong.size(), 0u) << "no answer for the skipped title";
+        EXPECT_EQ(std::count(db.NotAnswered.begin(), db.NotAnswered.end(), first), 1);
+        waitQuestion();
+        EXPECT_FALSE(c()->IS_ANIMATING_AFTER_GUESS);
+        EXPECT_EQ(enabledButtons(), (std::vector<bool>{true, true, true, true}));
+        for (int i = 0; i < 4; ++i) EXPECT_FALSE(answerText(i).empty()) << i;
+        engine.reset();
+    }
+}
+
 }  // namespace gameplay_test
 
 namespace gameplay_test {

@@ -123,6 +123,37 @@ TEST_F(GameplayHints, EmptyStockOffersAVideoWhoseRewardAddsOneHintShownOnTheButt
     ASSERT_TRUE(until([this] { return c()->rewardBasedVideo && c()->rewardBasedVideo->CanShowAd(); }));
 }
 
+// A video watched over a wrong answer ends when the next question has opened its hint buttons;
+// the reward used to toggle them shut, so the hint it had just earned could not be used.
+TEST_F(GameplayHints, AVideoRewardLeavesTheHintButtonsOpen) {
+    struct Case {
+        const char* name;
+        bool answerWrongFirst;
+    };
+    for (const Case& k : {Case{"on the question it was asked on", false}, Case{"over the next question", true}}) {
+        SCOPED_TRACE(k.name);
+        settings.Gameplay.Ads.VideoSeconds = 8;
+        db = game::Database();
+        logs.clear();
+        start();
+        waitQuestion();
+        ASSERT_TRUE(until([this] { return c()->rewardBasedVideo && c()->rewardBasedVideo->CanShowAd(); }));
+        const int firstQuestion = c()->CurrentTitle->id;
+        db.HintInformationCount = 0;
+        if (k.answerWrongFirst) c()->TryToGiveAnswer(wrongPosition());
+        c()->HintShowConfirmation(2);
+        c()->ShowRewarvedVid();
+        ASSERT_TRUE(until([this] { return db.HintInformationCount == 1; }, 60 * 12));
+        EXPECT_EQ(c()->CurrentTitle->id == firstQuestion, !k.answerWrongFirst);
+        ASSERT_TRUE(until([this] { return questionReady(); }));
+        seconds(1.0f);
+        for (int i = 0; i < 3; ++i) EXPECT_TRUE(c()->HintButtons[static_cast<std::size_t>(i)]->isOpen()) << i;
+        c()->HintShowConfirmation(2);
+        EXPECT_TRUE(c()->IS_HINT_CONFIRMATION) << "the earned hint is offered";
+        engine.reset();
+    }
+}
+
 TEST_F(GameplayHints, VideoClosedBeforeItsEndGrantsNothing) {
     settings.Gameplay.Ads.VideoSeconds = 30;
     start();
@@ -138,6 +169,39 @@ TEST_F(GameplayHints, VideoClosedBeforeItsEndGrantsNothing) {
     frames(5);
     EXPECT_EQ(db.HintInformationCount, 0);
     EXPECT_FALSE(logged("Vid was shown for: "));
+}
+
+// As on a phone, the video in front takes the keys: Space used to skip the question under it, and
+// two back presses left the screen with the video neither rewarded nor reported closed.
+TEST_F(GameplayHints, TheVideoHoldsTheKeysAndBackClosesItEarly) {
+    settings.Gameplay.Ads.VideoSeconds = 30;
+    start();
+    waitQuestion();
+    ASSERT_TRUE(until([this] { return c()->rewardBasedVideo && c()->rewardBasedVideo->CanShowAd(); }));
+    const int question = c()->CurrentTitle->id;
+    db.HintFiftyFiftyCount = 0;
+    c()->HintShowConfirmation(0);
+    c()->ShowRewarvedVid();
+    frames(2);
+    ASSERT_NE(engine->scenes().findObject("AdVideoOverlay"), nullptr);
+
+    pressKey(platform::Key::Space);
+    frames(5);
+    EXPECT_EQ(c()->CurrentTitle->id, question) << "the question under the video stays";
+    EXPECT_FALSE(c()->IS_PREPARING_NEX_TITLE);
+
+    pressKey(platform::Key::Escape);
+    EXPECT_FALSE(c()->IS_TAP_TO_RETURN) << "the press was the video's";
+    ASSERT_TRUE(until([this] { return logged("Rewarded Ad full screen content closed."); }));
+    EXPECT_EQ(engine->scenes().findObject("AdVideoOverlay"), nullptr);
+    frames(5);
+    EXPECT_EQ(db.HintFiftyFiftyCount, 0) << "a video closed early grants nothing";
+    EXPECT_FALSE(logged("Vid was shown for: "));
+
+    // The keys are the game's again.
+    pressKey(platform::Key::Escape);
+    EXPECT_TRUE(c()->IS_TAP_TO_RETURN);
+    EXPECT_EQ(menuLoads, 0);
 }
 
 TEST_F(GameplayHints, AdFailuresAreLoggedAndGrantNothing) {

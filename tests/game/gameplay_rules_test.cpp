@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <stdlib.h>
+
 #include "game/config/SceneSettings.h"
 #include "game/content/Title.h"
 #include "game/gameplay/GameplayController.h"
@@ -171,7 +173,10 @@ TEST_F(SceneSettingsTest, ValuesOutOfRangeAreRefusedWithALogLineAndTheDefaultKep
 }
 
 TEST_F(SceneSettingsTest, OverrideFileChangesOnlyWhatItNames) {
-    const auto dir = std::filesystem::temp_directory_path() / "tq_gameplay_settings";
+    // A folder of its own: test runs of several builds share /tmp.
+    std::string tmpl = (std::filesystem::temp_directory_path() / "tq-settings-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    const std::filesystem::path dir = tmpl;
     std::filesystem::create_directories(dir / "config");
     std::ofstream(dir / "config" / "settings.json")
         << R"({"Gameplay":{"StreakNeeded":4,"LINK_UPDATE":"https://stats.example/update"},)"

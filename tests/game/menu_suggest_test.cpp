@@ -247,9 +247,14 @@ TEST_F(MenuSuggest, AFailedRequestSaysSoAndGivesTheFormBackToSendAgain) {
         menu()->ClickSendSuggestionButton();
         EXPECT_TRUE(isSent());
         EXPECT_EQ(menu()->SuggestResultTitle->localizationKey(), "Suggest.SendingTitle");
-        ASSERT_GE(framesUntil([&] { return menu()->SuggestResultTitle->localizationKey() == "Suggest.FailedTitle"; },
-                              60 * 20),
-                  0);
+        // The answer comes in real time, from the server's thread: frames alone may outrun it.
+        bool failed = false;
+        for (int i = 0; i < 10000 && !failed; ++i) {
+            engine.frame();
+            failed = menu()->SuggestResultTitle->localizationKey() == "Suggest.FailedTitle";
+            if (!failed) std::this_thread::sleep_for(1ms);
+        }
+        ASSERT_TRUE(failed);
         EXPECT_EQ(menu()->SuggestResultText->localizationKey(), "Suggest.FailedText");
         ASSERT_GE(framesUntil([&] { return !isSent(); }, 60 * 5), 0);
         frames(60);
@@ -262,6 +267,7 @@ TEST_F(MenuSuggest, AFailedRequestSaysSoAndGivesTheFormBackToSendAgain) {
     // Sent again to a working address: thanked, and the form closes as usual.
     menu()->LINK_SUGGEST_TITLE = "http://127.0.0.1:" + std::to_string(port) + "/suggest";
     menu()->ClickSendSuggestionButton();
+    awaitRequests(1);
     ASSERT_GE(framesUntil([&] { return state() == State::Main; }, 60 * 20), 0);
     EXPECT_EQ(menu()->SuggestResultTitle->localizationKey(), "Suggest.ThanksTitle");
     EXPECT_EQ(count(), 1u);
@@ -318,6 +324,40 @@ TEST_F(MenuFixture, CreditLinksOpenEvenDuringATransition) {
     EXPECT_EQ(platform::Application::openedURLs(),
               (std::vector<std::string>{"https://a.example", "https://m.example", "https://d.example"}));
     EXPECT_EQ(sounds(), 0u);
+}
+
+// Back used to close the form but leave its kind-of-work list floating over the main menu, where it
+// swallowed the next tap (Play needed two), and a focused field kept its caret and the keys.
+TEST_F(MenuFixture, ClosingTheFormClosesItsListAndDropsTheFocus) {
+    for (const bool byBackKey : {true, false}) {
+        SCOPED_TRACE(byBackKey ? "back key" : "back button");
+        openMenu();
+        menu()->ClickSuggestButton();
+        ASSERT_GE(framesUntil([&] { return state() == State::Suggest; }), 0);
+        seconds(0.5);
+        auto* dropdown = menu()->SuggestionType.get();
+        dropdown->show();
+        menu()->SuggestionTitle->activate();
+        frames(2);
+        ASSERT_TRUE(dropdown->isExpanded());
+        if (byBackKey) key(platform::Key::Escape);
+        else menu()->ClickBackButton();
+        ASSERT_GE(framesUntil([&] { return state() == State::Main; }), 0);
+        EXPECT_FALSE(dropdown->isExpanded());
+        EXPECT_EQ(dropdown->listObject(), nullptr);
+        EXPECT_FALSE(menu()->SuggestionTitle->isFocused());
+        EXPECT_EQ(engine.focus(), nullptr);
+        seconds(0.5);  // the buttons settle
+        const platform::Rect play = menu()->PlayButton->gameObject().worldRect();
+        const platform::Vec2 at =
+            platform::Camera::main().worldToScreenPoint({play.x + play.w / 2, play.y + play.h / 2});
+        script.push_back([at](platform::InputFeed& in) {
+            in.pointerDown(at);
+            in.pointerUp(at);
+        });
+        frames(2);
+        EXPECT_EQ(state(), State::Gameplay) << "the first tap on Play plays";
+    }
 }
 
 TEST_F(MenuFixture, TheFormDimsWhileTheKindOfWorkListIsOpen) {

@@ -2,6 +2,8 @@
 // the effects when sound is off.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "game/effects/GameSounds.h"
 #include "game/effects/SoundController.h"
 #include "game/scenes/SplashSceneBuilder.h"
@@ -31,11 +33,15 @@ struct MusicRecorder : platform::AudioDevice {
 };
 
 struct MusicTest : ::testing::Test {
-    MusicRecorder device;  // outlives the engine, whose sources stop the music when destroyed
-    platform::Engine engine{platform::EngineOptions::logicOnly()};
+    static platform::EngineOptions withRecorder() {
+        auto opts = platform::EngineOptions::logicOnly();
+        opts.makeAudio = [] { return std::make_unique<MusicRecorder>(); };
+        return opts;
+    }
+    platform::Engine engine{withRecorder()};
+    MusicRecorder& device = static_cast<MusicRecorder&>(engine.audio());
 
     void SetUp() override {
-        platform::AudioDevice::setCurrent(&device);
         engine.scenes().registerScene("Splash", buildSplashScene);
         engine.scenes().registerScene("Menu", [](platform::Scene&) {});
     }

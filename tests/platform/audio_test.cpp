@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include <nlohmann/json.hpp>
@@ -38,22 +40,24 @@ protected:
     void SetUp() override {
         assets.write("sfx/click.wav", makeWav(22050, 0.5f));
         assets.write("sfx/broken.wav", "RIFF nonsense");
+    }
+    // A run on these assets whose sound goes to the device made (empty: the silent recorder).
+    AudioDevice& start(std::function<std::unique_ptr<AudioDevice>()> makeAudio = {}) {
         auto opts = platform::EngineOptions::logicOnly();
         opts.assetsDir = assets.path();
         opts.dataDir = assets.path();
+        opts.makeAudio = std::move(makeAudio);
         engine.emplace(opts);
-        AudioDevice::setCurrent(nullptr);  // each test picks its own device
+        return engine->audio();
     }
-    void TearDown() override { AudioDevice::setCurrent(nullptr); }
     TempDir assets;
-    std::optional<platform::Engine> engine;  // clips are found in its assets
+    std::optional<platform::Engine> engine;
 };
 
 }  // namespace
 
 TEST_F(AudioTest, SilentDeviceRecordsWhatSourcesPlay) {
-    auto device = platform::makeSilentAudioDevice();
-    AudioDevice::setCurrent(device.get());
+    AudioDevice* device = &start();
     auto clip = platform::loadClip("sfx/click.wav");
     ASSERT_TRUE(clip->data);
     EXPECT_NEAR(clip->seconds, 0.5f, 0.01f);
@@ -84,8 +88,7 @@ TEST_F(AudioTest, SilentDeviceRecordsWhatSourcesPlay) {
 }
 
 TEST_F(AudioTest, BadFilesLogAndPlayNothing) {
-    auto device = platform::makeSilentAudioDevice();
-    AudioDevice::setCurrent(device.get());
+    AudioDevice* device = &start();
     for (const char* path : {"sfx/missing.wav", "sfx/broken.wav", "sfx/missing.ogg"}) {
         LogRecorder log;
         auto clip = platform::loadClip(path);
@@ -102,8 +105,11 @@ TEST_F(AudioTest, BadFilesLogAndPlayNothing) {
 }
 
 TEST_F(AudioTest, SourceWithoutDeviceDoesNothing) {
+    start();
     auto src = std::make_shared<AudioSource>();
     src->clip = platform::loadClip("sfx/click.wav");
+    engine.reset();  // the run is over: no device to play on
+    ASSERT_EQ(AudioDevice::current(), nullptr);
     src->play();
     src->update();
     src->stop();
@@ -111,8 +117,8 @@ TEST_F(AudioTest, SourceWithoutDeviceDoesNothing) {
 
 TEST_F(AudioTest, MixerDeviceDecodesAndPlaysAtAnyPitch) {
     // The tests run with SDL's dummy audio driver; a machine without it gets the silent fallback.
-    auto device = platform::makeMixerAudioDevice();
-    AudioDevice::setCurrent(device.get());
+    AudioDevice* device = &start(platform::makeMixerAudioDevice);
+    EXPECT_EQ(AudioDevice::current(), device);
     auto clip = platform::loadClip("sfx/click.wav");
     ASSERT_TRUE(clip->data);
     EXPECT_NEAR(clip->seconds, 0.5f, 0.02f);  // still half a second after conversion to the device format

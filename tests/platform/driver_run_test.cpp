@@ -18,6 +18,7 @@
 #include "platform/ui/InputField.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
+#include "services_support.h"
 
 namespace {
 
@@ -314,8 +315,9 @@ TEST(DriverScreenshot, WritesAPngInAHeadlessRun) {
     });
     engine.scenes().loadScene(0);
     engine.frame();
-    auto file = std::filesystem::temp_directory_path() / "tq_driver_shot.png";
-    std::filesystem::remove(file);
+    // Each run gets its own folder: test runs of several builds share /tmp.
+    tqtest::TempDir dir;
+    auto file = dir.path() / "shot.png";
     auto parsed = parseScript("screenshot " + file.string() + "\n");
     ScriptDriver driver(std::move(parsed.commands), "shot.txt");
     driver.attach(engine);
@@ -328,11 +330,11 @@ TEST(DriverScreenshot, WritesAPngInAHeadlessRun) {
     char sig[8] = {};
     in.read(sig, 8);
     EXPECT_EQ(std::string(sig + 1, 3), "PNG");
-    std::filesystem::remove(file);
 }
 
 TEST(DriverLoad, ReportsTheFileAndLineOfABadScript) {
-    auto file = std::filesystem::temp_directory_path() / "tq_driver_bad.txt";
+    tqtest::TempDir dir;
+    auto file = dir.path() / "bad.txt";
     { std::ofstream(file) << "wait 1\nfly away\n"; }
     std::string error;
     EXPECT_FALSE(ScriptDriver::load(file, error).has_value());

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/render/Display.h"
 #include "platform/services/Localization.h"
@@ -238,20 +239,25 @@ TEST_F(LabelRender, ImageFillsRoundedOrDrawsItsSprite) {
 
 namespace {
 
+// Labels follow the texts of the running engine, read from its assets' localization folder.
 class LabelLocalized : public ::testing::Test {
 protected:
     std::filesystem::path dir = scratchDir("localized");
-    std::unique_ptr<platform::Localization> loc;
+    std::unique_ptr<platform::Engine> engine;
+    platform::Localization* loc = nullptr;
     void SetUp() override {
-        std::filesystem::create_directories(dir);
-        std::ofstream(dir / "English.json") << R"({"PLAY": "Play"})";
-        std::ofstream(dir / "Russian.json") << R"({"PLAY": "Играть"})";
-        loc = std::make_unique<platform::Localization>(dir);
+        std::filesystem::create_directories(dir / "localization");
+        std::ofstream(dir / "localization" / "English.json") << R"({"PLAY": "Play"})";
+        std::ofstream(dir / "localization" / "Russian.json") << R"({"PLAY": "Играть"})";
+        auto opts = platform::EngineOptions::logicOnly();
+        opts.assetsDir = dir;
+        opts.dataDir = dir;
+        engine = std::make_unique<platform::Engine>(opts);
+        loc = &engine->localization();
         loc->setLanguage("English");
-        platform::Localization::setCurrent(loc.get());
     }
     void TearDown() override {
-        platform::Localization::setCurrent(nullptr);
+        engine.reset();
         std::filesystem::remove_all(dir);
     }
 };
@@ -279,6 +285,15 @@ TEST_F(LabelLocalized, MissingKeyShowsTheMarker) {
     Label label;
     label.setLocalizationKey("NOPE");
     EXPECT_EQ(label.text(), loc->get("NOPE"));
+}
+
+TEST_F(LabelLocalized, OutsideARunAKeyChangesNothing) {
+    engine.reset();
+    Label label;
+    label.setText("as set");
+    label.setLocalizationKey("PLAY");
+    EXPECT_EQ(label.text(), "as set");
+    label.onDestroy();
 }
 
 }  // namespace

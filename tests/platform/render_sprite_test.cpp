@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/Engine.h"
 #include "platform/render/Display.h"
 #include "render_png.h"
 
@@ -19,11 +20,12 @@ protected:
     void SetUp() override { std::filesystem::create_directories(dir); }
     void TearDown() override { std::filesystem::remove_all(dir); }
 
-    // A 4 x 2 PNG: left half white, right half transparent.
-    std::string writePng(const std::string& name) {
-        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4, 2, 32, SDL_PIXELFORMAT_RGBA32);
+    // A w x h PNG (4 x 2 unless told): left half white, right half transparent.
+    std::string writePng(const std::string& name, int w = 4, int h = 2) {
+        std::filesystem::create_directories((dir / name).parent_path());
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
         SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 0, 0, 0, 0));
-        SDL_Rect left{0, 0, 2, 2};
+        SDL_Rect left{0, 0, w / 2, h};
         SDL_FillRect(s, &left, SDL_MapRGBA(s->format, 255, 255, 255, 255));
         auto file = (dir / name).string();
         IMG_SavePNG(s, file.c_str());
@@ -49,6 +51,21 @@ TEST_F(Sprites, PngIsDrawnScaledAndTinted) {
     Png p = shoot(*display);
     EXPECT_EQ(p.at(150, 200), 0xFF0000FFu);  // white tinted red
     EXPECT_EQ(p.at(450, 200), kBg);          // transparent half
+}
+
+TEST_F(Sprites, AnAssetPathIsReadFromTheRunningEnginesAssets) {
+    writePng("first/art/x.png", 4, 2);
+    writePng("second/art/x.png", 8, 8);
+    auto run = [&](const char* assets) {
+        auto opts = platform::EngineOptions::logicOnly();
+        opts.assetsDir = dir / assets;
+        opts.dataDir = dir / assets;
+        platform::Engine engine(opts);
+        return loadSprite("art/x.png");
+    };
+    const auto first = run("first");  // still held, so still cached
+    EXPECT_EQ(first->width, 4);
+    EXPECT_EQ(run("second")->width, 8) << "a later run must not see the first run's art";
 }
 
 TEST_F(Sprites, SvgIsRasterisedAtTheAskedSize) {
@@ -80,6 +97,45 @@ TEST_F(Sprites, BadFilesGiveInvalidSpritesThatDrawNothing) {
         EXPECT_FALSE(s->valid()) << path;
         c.drawSprite(*s, {0, 0, 1080, 1920}, Color{1, 1, 1, 1});
     }
+    EXPECT_EQ(shoot(*display).countNot(kBg, 0, 0, 1080, 1920), 0);
+}
+
+// The pixels are a passing stage: an SVG is rasterised when first drawn, and once a sprite is a
+// texture its copy in memory goes, read again from the file by any other display.
+TEST_F(Sprites, PixelsAreMadeWhenDrawnAndDroppedOnceTheyAreATexture) {
+    {
+        std::ofstream f(dir / "lazy.svg");
+        f << R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10" viewBox="0 0 10 10">)"
+          << R"(<rect width="10" height="10" fill="#0000ff"/></svg>)";
+    }
+    auto svg = loadSprite((dir / "lazy.svg").string(), 32, 32);
+    auto png = loadSprite(writePng("kept.png"));
+    ASSERT_TRUE(svg->valid());
+    EXPECT_FALSE(svg->pixels);
+    EXPECT_TRUE(png->pixels);  // its size is in the file
+
+    for (int shot = 0; shot < 2; ++shot) {
+        auto display = platform::Display::create(true, TQ_DEFAULT_FONTS_DIR, kLook);
+        auto& c = display->beginFrame();
+        c.drawSprite(*svg, {0, 0, 32, 32}, Color{1, 1, 1, 1});
+        c.drawSprite(*png, {100, 0, 40, 20}, Color{1, 1, 1, 1});
+        EXPECT_FALSE(svg->pixels);
+        EXPECT_FALSE(png->pixels);
+        Png p = shoot(*display);
+        EXPECT_EQ(p.at(16, 16), 0x0000FFFFu) << "display " << shot;
+        EXPECT_EQ(p.at(105, 5), 0xFFFFFFFFu) << "display " << shot;
+    }
+}
+
+// A file that stops being readable after it was loaded is logged when drawn, and draws nothing.
+TEST_F(Sprites, AnSvgDamagedBeforeItsFirstDrawDrawsNothing) {
+    std::ofstream(dir / "later.svg") << R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">)";
+    auto s = loadSprite((dir / "later.svg").string(), 32, 32);
+    ASSERT_TRUE(s->valid());
+    std::filesystem::remove(dir / "later.svg");
+    auto display = platform::Display::create(true, TQ_DEFAULT_FONTS_DIR, kLook);
+    display->beginFrame().drawSprite(*s, {0, 0, 1080, 1920}, Color{1, 1, 1, 1});
+    EXPECT_FALSE(s->valid());
     EXPECT_EQ(shoot(*display).countNot(kBg, 0, 0, 1080, 1920), 0);
 }
 

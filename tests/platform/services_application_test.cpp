@@ -79,7 +79,9 @@ TEST(ApplicationServices, HeadlessOpenIsRecordedAndQuitGoesToTheHook) {
 }
 
 TEST(Random, RangesIncludeBothEndsAndSeedsRepeat) {
-    platform::Random::seed(42);
+    auto opts = platform::EngineOptions::logicOnly();
+    opts.seed = 42;
+    platform::Engine engine(opts);
     std::map<int, int> hits;
     for (int i = 0; i < 2000; ++i) ++hits[platform::Random::range(0, 3)];
     EXPECT_EQ(hits.size(), 4u);

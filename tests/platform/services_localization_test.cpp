@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
+#include "platform/core/Engine.h"
 #include "platform/services/Localization.h"
 #include "services_support.h"
 
@@ -95,12 +98,22 @@ TEST_F(LocalizationTest, ListenersAreToldOfEachChangeAndMayUnsubscribeWhileTold)
     EXPECT_EQ(seen, (std::vector<std::string>{"Play", "Играть"}));
 }
 
-TEST_F(LocalizationTest, CurrentIsTheInstanceTheEngineSet) {
-    Localization loc(dir.path());
-    Localization::setCurrent(&loc);
-    EXPECT_EQ(&Localization::current(), &loc);
-    Localization::setCurrent(nullptr);
-    EXPECT_NE(&Localization::current(), &loc);
+TEST_F(LocalizationTest, CurrentIsTheRunningEnginesOnItsAssets) {
+    EXPECT_THROW(Localization::current(), std::logic_error);
+    TempDir assets;
+    assets.write("localization/English.json", R"({"PLAY": "Play"})");
+    auto opts = platform::EngineOptions::logicOnly();
+    opts.assetsDir = assets.path();
+    opts.dataDir = assets.path();
+    {
+        platform::Engine engine(opts);
+        EXPECT_EQ(&Localization::current(), &engine.localization());
+        Localization::current().setLanguage("English");
+        EXPECT_EQ(Localization::current().get("PLAY"), "Play");
+    }
+    // A fresh engine starts with no language chosen.
+    platform::Engine again(opts);
+    EXPECT_EQ(Localization::current().language(), "");
 }
 
 TEST(FormatLocalized, FillsPlaceholdersOrReturnsTheFormatUnfilled) {

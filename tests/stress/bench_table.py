@@ -8,6 +8,7 @@ import json
 import os
 import platform
 import re
+import statistics
 import subprocess
 import sys
 
@@ -41,64 +42,134 @@ def fmt_time(ns):
     return f"{ns:.0f} ns"
 
 
-def main():
-    results = sys.argv[1]
-    rows = []  # (measure, value, goal, verdict)
+def median_min(values):
+    return statistics.median(values), min(values)
 
-    def goal(name, value, limit, unit, text=None):
-        verdict = "met" if value < limit else "**missed**"
-        rows.append((name, f"{value:.1f} {unit}" if unit != "ms" or value >= 1 else f"{value:.3f} ms",
-                     text or f"< {limit:g} {unit}", verdict))
 
-    proc = {}
-    if os.path.exists(os.path.join(results, "process.json")):
-        with open(os.path.join(results, "process.json")) as f:
-            proc = json.load(f)
-    if "startup_window_splash_ms" in proc:
-        goal("start-up to the first splash frame, window (Xvfb)", proc["startup_window_splash_ms"], 150, "ms")
-        rows.append(("start-up to the first menu frame, window (Xvfb)", f"{proc['startup_window_menu_ms']:.0f} ms",
-                     "(the splash shows 2 s)", ""))
-    if "startup_headless_splash_ms" in proc:
-        rows.append(("start-up to the first splash frame, headless", f"{proc['startup_headless_splash_ms']:.1f} ms", "", ""))
-        rows.append(("start-up to the first menu frame, headless", f"{proc['startup_headless_menu_ms']:.1f} ms",
-                     "(2 s of game time at full speed)", ""))
-    if "typing_frame_median_ms" in proc:
-        goal("frame work while typing, window (Xvfb), median of 600", proc["typing_frame_median_ms"], 2, "ms")
-        goal("frame work while typing, window (Xvfb), worst of 600", proc["typing_frame_worst_ms"], 8, "ms")
-    elif "window" in proc:
-        rows.append(("frame work while typing, window", proc["window"], "< 2 ms median, < 8 ms worst", "not measured"))
-    if "typing_headless_frame_median_ms" in proc:
-        rows.append(("frame work while typing, headless (no drawing), median / worst",
-                     f"{proc['typing_headless_frame_median_ms']:.3f} / {proc['typing_headless_frame_worst_ms']:.3f} ms",
-                     "", ""))
-    if "window_session_peak_mb" in proc:
-        goal("peak memory, window session (menu, first question)", proc["window_session_peak_mb"], 80, "MB")
-    if "playthrough_headless_peak_mb" in proc:
-        rows.append(("peak memory, whole playthrough headless "
-                     f"({proc['playthrough_answers']} answers, every title right)",
-                     f"{proc['playthrough_headless_peak_mb']:.1f} MB", "(< 80 MB is the window goal)", ""))
+class Table:
+    """Sections of rows: measure, game, baseline, ratio, goal, verdict. Other parts of the bench
+    add a section of their own."""
 
-    benches = {}
+    def __init__(self):
+        self.sections = []
+
+    def section(self, title, note=""):
+        self.sections.append((title, note, []))
+
+    def row(self, *cells):
+        self.sections[-1][2].append(tuple(cells) + ("",) * (6 - len(cells)))
+
+    def ratio(self, name, figures, fmt, limit=None, unit="", at_least=False):
+        """A game-against-baseline row from every run's figures: the median (min) of each side, the
+        ratio of the medians, and the goal on the ratio when there is one."""
+        game, base = figures.get("game", []), figures.get("baseline", [])
+        if not game or not base:
+            self.row(name, "not measured", "", "", f"≤ {limit:g}×" if limit else "", "")
+            return None
+        gm, gn = median_min(game)
+        bm, bn = median_min(base)
+        r = gm / bm if bm else float("inf")
+        met = r >= limit if at_least else r <= limit
+        verdict = "" if limit is None else ("met" if met else "**missed**")
+        goal = "" if limit is None else f"{'≥' if at_least else '≤'} {limit:g}×"
+        self.row(name, f"{fmt(gm)}{unit} ({fmt(gn)})", f"{fmt(bm)}{unit} ({fmt(bn)})", f"{r:.2f}×", goal, verdict)
+        return r
+
+    def print(self):
+        for title, note, rows in self.sections:
+            if not rows:
+                continue
+            print(f"### {title}")
+            print()
+            if note:
+                print(note)
+                print()
+            print("| Measure | Game | Baseline | Ratio | Goal | |")
+            print("|---|---|---|---|---|---|")
+            for r in rows:
+                print("| " + " | ".join(r) + " |")
+            print()
+
+
+def google_benchmarks(results):
+    """{suite: {name: [real time in ns, one a repetition]}}"""
+    out = {}
     for path in sorted(glob.glob(os.path.join(results, "bench_*.json"))):
+        suite = os.path.basename(path)[:-5]
         try:
             with open(path) as f:
                 doc = json.load(f)
         except (OSError, ValueError):
-            rows.append((os.path.basename(path), "no result", "", "failed"))
+            out[suite] = None
             continue
-        suite = os.path.basename(path)[:-5]
+        runs = out.setdefault(suite, {})
         for b in doc.get("benchmarks", []):
             if b.get("run_type") == "aggregate" or b.get("aggregate_name"):
                 continue
             ns = b["real_time"] * {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b.get("time_unit", "ns")]
-            benches[b["name"]] = ns
-            if b["name"] == "BM_SaveData_Commit/1000":
-                goal(f"{suite}: SaveData at 1,000 titles with the commit", ns / 1e6, 1, "ms")
-            else:
-                rows.append((f"{suite}: {b['name']}", fmt_time(ns), "", ""))
+            runs.setdefault(b.get("run_name", b["name"]), []).append(ns)
+    return out
+
+
+def main():
+    results = sys.argv[1]
+    t = Table()
+    proc = {}
+    if os.path.exists(os.path.join(results, "process.json")):
+        with open(os.path.join(results, "process.json")) as f:
+            proc = json.load(f)
+    fig = proc.get("figures", {})
+    ms = lambda v: f"{v:.2f}"  # noqa: E731
+    mb = lambda v: f"{v:.1f}"  # noqa: E731
+    t.section("The game against its baselines",
+              f"Median of {proc.get('runs', '?')} runs, game and baseline in turn, the minimum in brackets; the "
+              "ratio is of the medians. Window measures under Xvfb.")
+    t.ratio("frame while the description types, median of 600 (text baseline)", fig.get("typing_all_median", {}), ms,
+            1.5, " ms")
+    t.ratio("frame while the description types, worst of 600 (text baseline)", fig.get("typing_all_worst", {}), ms, 2,
+            " ms")
+    t.ratio("the same on 2 cores, median", fig.get("typing_two_median", {}), ms, 1.5, " ms")
+    t.ratio("the same on 2 cores, worst", fig.get("typing_two_worst", {}), ms, 2, " ms")
+    t.ratio("start-up to the first frame, window (window baseline)", fig.get("startup_window", {}), ms, 1.3, " ms")
+    t.ratio("start-up to the first frame, headless (window baseline, headless)", fig.get("startup_headless", {}), ms,
+            1.5, " ms")
+    t.ratio("peak memory, window session (text baseline)", fig.get("memory_window", {}), mb, 1.3, " MB")
+    t.ratio("peak memory, headless playthrough of 80 titles (text baseline, headless)",
+            fig.get("memory_headless", {}), mb, 2, " MB")
+    rates = {n: fig.get(f"game_rate_{n}", {}).get("game", []) for n in (80, 1000)}
+    if rates[80] and rates[1000]:
+        # The 80-title game stands as the baseline: the rate is to hold as the catalogue grows.
+        t.ratio("game time per wall second, whole headless game with freezing, 1,000 titles (80 titles)",
+                {"game": rates[1000], "baseline": rates[80]}, lambda v: f"{v:,.0f}", 0.9, "×", at_least=True)
+    for name, text in proc.get("notes", {}).items():
+        t.row(name, text[:200].replace("|", "/").replace("\n", " "))
+
+    benches = google_benchmarks(results)
+    progress = benches.get("bench_progress") or {}
+    t.section("Progress store (bench_progress)",
+              "Median of the repetitions, interleaved at random, the minimum in brackets.")
+    us = lambda v: f"{v / 1e3:,.0f}"  # noqa: E731
+    for n in (100, 1000, 10000):
+        t.ratio(f"LoadData at {n:,} titles (from_chars parse and the same writes)",
+                {"game": progress.get(f"BM_LoadData_Encode/{n}", []),
+                 "baseline": progress.get(f"BM_LoadData_Baseline/{n}", [])}, us, 2 if n == 10000 else None, " µs")
+    if progress.get("BM_SaveData_Commit/1000"):
+        v = statistics.median(progress["BM_SaveData_Commit/1000"]) / 1e6
+        t.row("SaveData at 1,000 titles with the commit", f"{v:.3f} ms", "", "", "< 1 ms", "met" if v < 1 else "**missed**")
+
+    t.section("Benchmark suites", "One repetition each.")
+    for suite, runs in benches.items():
+        if runs is None:
+            t.row(suite, "no result", "", "", "", "failed")
+            continue
+        for name, values in runs.items():
+            if suite == "bench_progress" and name.startswith(("BM_LoadData", "BM_SaveData_Commit/1000")):
+                continue
+            t.row(f"{suite}: {name}", fmt_time(statistics.median(values)))
 
     stats = os.path.join(results, "stats.txt")
     if os.path.exists(stats):
+        t.section("Statistics service (scripts/bench-stats)")
         store = None
         with open(stats) as f:
             for line in f:
@@ -106,19 +177,14 @@ def main():
                     store = line[3:].strip()
                 m = re.search(r"POST /answer\s+(\S+)\s+(\d+) clients\s+(\d+) reports\s+(\d+) reports/s", line)
                 if m:
-                    rows.append((f"statistics service, {store}, POST /answer {m.group(1)}, {m.group(2)} clients",
-                                 f"{int(m.group(4)):,} reports/s", "", ""))
+                    t.row(f"{store}, POST /answer {m.group(1)}, {m.group(2)} clients", f"{int(m.group(4)):,} reports/s")
                 m = re.search(r"GET /statistics\s+(\d+) titles.*median\s+([\d.]+) ms", line)
                 if m:
-                    rows.append((f"statistics service, {store}, GET /statistics {int(m.group(1)):,} titles",
-                                 f"{m.group(2)} ms median", "", ""))
+                    t.row(f"{store}, GET /statistics {int(m.group(1)):,} titles", f"{m.group(2)} ms median")
 
     print(f"Machine: {machine()}")
     print()
-    print("| Measure | Value | Goal | |")
-    print("|---|---|---|---|")
-    for r in rows:
-        print("| " + " | ".join(r) + " |")
+    t.print()
 
 
 if __name__ == "__main__":

@@ -19,12 +19,12 @@ def setup_script(freezing):
     return "\n".join(lines) + "\n"
 
 
-def run_setup(binary, data_dir, script_path, freezing, frame_time):
+def run_setup(binary, data_dir, script_path, freezing, frame_time, env=None):
     with open(script_path, "w") as f:
         f.write(setup_script(freezing))
     r = subprocess.run([binary, "--headless", "--seed", "1", "--data-dir", data_dir,
                         "--frame-time", frame_time, "--script", script_path],
-                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=300)
+                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=300, env=env)
     if r.returncode != 0:
         sys.exit(f"FAIL: the set-up run exited {r.returncode}: {r.stderr.decode(errors='replace')[-2000:]}")
     values = store_check.read_store(data_dir) or {}

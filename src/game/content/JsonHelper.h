@@ -3,6 +3,7 @@
 // Generic over integers and over records that have nlohmann to_json/from_json overloads.
 #pragma once
 
+#include <charconv>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -40,6 +41,61 @@ T jsonItem(const nlohmann::json& e) {
         return e.get<T>();
     }
 }
+
+// The lists the game writes itself, {"Items":[4,0,7]} with any JSON spacing, read without a JSON
+// tree: a load reads seven of them per title count. Anything else (another member, a fraction,
+// a leading zero, a number out of range, damage) gives none, and the full parser decides.
+template <class T>
+std::optional<std::vector<T>> fastIntegerItems(std::string_view text) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    auto space = [&] {
+        while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')) ++p;
+    };
+    auto literal = [&](std::string_view word) {
+        space();
+        if (static_cast<std::size_t>(end - p) < word.size() || std::string_view(p, word.size()) != word) return false;
+        p += word.size();
+        return true;
+    };
+    if (!literal("{") || !literal("\"Items\"") || !literal(":") || !literal("[")) return std::nullopt;
+    std::vector<T> items;
+    items.reserve(static_cast<std::size_t>(end - p) / 2);
+    space();
+    if (p < end && *p == ']') {
+        ++p;
+    } else {
+        for (;;) {
+            space();
+            const char* digits = p < end && *p == '-' ? p + 1 : p;
+            if (digits >= end || *digits < '0' || *digits > '9') return std::nullopt;
+            if (*digits == '0' && digits + 1 < end && digits[1] >= '0' && digits[1] <= '9') return std::nullopt;
+            T v{};
+            auto [next, ec] = std::from_chars(p, end, v);
+            if (ec != std::errc() || (next < end && (*next == '.' || *next == 'e' || *next == 'E'))) return std::nullopt;
+            p = next;
+            items.push_back(v);
+            space();
+            if (p < end && *p == ',') {
+                ++p;
+                continue;
+            }
+            if (p < end && *p == ']') {
+                ++p;
+                break;
+            }
+            return std::nullopt;
+        }
+    }
+    if (!literal("}")) return std::nullopt;
+    space();
+    if (p != end) return std::nullopt;
+    return items;
+}
+
+template <class T>
+constexpr bool kFastIntegers = std::is_integral_v<T> && std::is_signed_v<T> && !std::is_same_v<T, bool>;
+
 }  // namespace detail
 
 class JsonHelper {
@@ -64,6 +120,18 @@ public:
 
     template <class T>
     static std::string ToJson(const std::vector<T>& list) {
+        if constexpr (detail::kFastIntegers<T>) {
+            // What the JSON library writes for integers, without building its tree.
+            std::string out = "{\"Items\":[";
+            out.reserve(12 + list.size() * 4);
+            char buf[24];
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                if (i) out.push_back(',');
+                out.append(buf, std::to_chars(buf, buf + sizeof buf, list[i]).ptr);
+            }
+            out += "]}";
+            return out;
+        }
         nlohmann::json j = Wrapper<T>{list};
         // Replacing bad UTF-8 keeps a record with a damaged text writable instead of throwing.
         return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -73,6 +141,8 @@ public:
     template <class T>
     static std::vector<T> FromJson(std::string_view text) {
         if (text.empty()) throw Error("empty text");
+        if constexpr (detail::kFastIntegers<T>)
+            if (auto items = detail::fastIntegerItems<T>(text)) return std::move(*items);
         nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
         if (j.is_discarded()) throw Error("not valid JSON");
         try {

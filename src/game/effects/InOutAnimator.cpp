@@ -38,7 +38,15 @@ void InOutAnimator::start() {
         return;
     }
     START_SPACING = CURRENT_START_SPACING = answers->spacing;
-    END_SPACING = CURRENT_END_SPACING = -370;
+    // Taken apart the buttons meet in one place: each moves up by its height plus the spacing, so
+    // the spacing is minus a button's height (the -370 of the first design fits 370-high buttons
+    // only; 128-high ones ended 242 apart over the description card).
+    for (auto& child : answers->gameObject().children()) {
+        if (!child->activeSelf() || child->size.y <= 0) continue;
+        END_SPACING = -child->size.y;
+        break;
+    }
+    CURRENT_END_SPACING = END_SPACING;
     CURRENT_START_ALPHA = START_ALPHA;
     CURRENT_END_ALPHA = END_ALPHA;
     CURRENT_START_MASCOT_ALPHA = START_MASCOT_ALPHA;

@@ -51,7 +51,7 @@ private:
     float CurrentTransitionTime = 0;
     bool IS_OPEN = true;
     float START_SPACING = 0;
-    float END_SPACING = -370;
+    float END_SPACING = -370;  // until the scene starts: then minus an answer button's height
     float CURRENT_START_SPACING = 0;
     float CURRENT_END_SPACING = 0;
     bool IS_AnswersMergeCoroutine = false;

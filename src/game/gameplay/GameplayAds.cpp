@@ -87,7 +87,9 @@ void GameplayController::GiveRewardForAdVid() {
             h->SetSpriteColor(platform::Color{1, 1, 1, 1});
         }
     }
-    ToggleHintButtons();
+    // Opened, not toggled: a video that outlasts its question ends over a next one whose buttons
+    // are already open, and a toggle would shut them on the hint just earned.
+    OpenHintButtons();
     InitRewardAd();
 }
 

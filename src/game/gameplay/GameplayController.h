@@ -136,6 +136,8 @@ public:
     void AskForHintShow(int HintID);
     void AskForHintClose();
     void ToggleHintButtons();
+    // Opens whichever hint buttons are closed, under the same conditions as the toggle.
+    void OpenHintButtons();
     void HintInformation();
     void HintRightToMistake();
     void HintFiftyFifty();

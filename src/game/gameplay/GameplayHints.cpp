@@ -52,6 +52,13 @@ void GameplayController::ToggleHintButtons() {
         if (auto* h = HintButtons[i].get()) h->ToggleWithDelay(HINT_APPER_DELAY * static_cast<float>(i));
 }
 
+void GameplayController::OpenHintButtons() {
+    if (IS_GAME_OVER || IS_TUTORIAL_IN_PROGRESS || IS_ANIMATING_AFTER_GUESS) return;
+    HintCloseConfirmation();
+    for (std::size_t i = 0; i < HintButtons.size(); ++i)
+        if (auto* h = HintButtons[i].get(); h && !h->isOpen()) h->ToggleWithDelay(HINT_APPER_DELAY * static_cast<float>(i));
+}
+
 void GameplayController::AskForHintShow(int HintID) {
     CurrentHintID = HintID;
     ToggleHintButtons();

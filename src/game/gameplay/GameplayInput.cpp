@@ -20,12 +20,15 @@ constexpr float kOutTransitionWait = 2.5f;
 }  // namespace
 
 void GameplayController::update() {
-    GameServices::current().ads().dispatch();
+    auto& ads = GameServices::current().ads();
+    ads.dispatch();
+    // A video in front takes the keys: back closes it, and nothing reaches the question below.
+    const bool keysForTheGame = !ads.holdsInput();
 
-    if (platform::Input::getKeyUp(platform::Key::Space)) SetNextTitle();
+    if (keysForTheGame && platform::Input::getKeyUp(platform::Key::Space)) SetNextTitle();
 
     const bool transitionMoving = LoadingAnimator && LoadingAnimator->IS_ANIMATING;
-    if (platform::Input::getKeyUp(platform::Key::Escape) && !IS_RETURN_INITIATED && !transitionMoving &&
+    if (keysForTheGame && platform::Input::getKeyUp(platform::Key::Escape) && !IS_RETURN_INITIATED && !transitionMoving &&
         !IS_ANIMATING_AFTER_GUESS && !IS_PREPARING_NEX_TITLE && !IS_TUTORIAL_IN_PROGRESS) {
         if (IS_HINT_CONFIRMATION) {
             HintCloseConfirmation();
@@ -52,7 +55,8 @@ platform::Routine GameplayController::HideTutorial() {
     if (Tutorial) Tutorial->HideWithDelay(0);
     if (TitleType) TitleType->ToggleAlpha(true);
     if (Description) Description->ToggleAlpha(true);
-    EnableButtons(true);
+    // Space may have moved on meanwhile: that question switches its answers on once it is ready.
+    if (!IS_PREPARING_NEX_TITLE && !(NextTitleJob && NextTitleJob->running())) EnableButtons(true);
     IS_TUTORIAL_IN_PROGRESS = false;
 }
 

@@ -94,6 +94,9 @@ platform::Routine GameplayController::CatalogueRefusedCoroutine() {
 }
 
 void GameplayController::SetNextTitle() {
+    // The question on screen is being abandoned: a tap from now on would answer it (Space skips
+    // in any state, so this cannot wait for the job's first step a frame later).
+    EnableButtons(false);
     if (NextTitleJob) NextTitleJob->kill();
     NextTitleJob = Job::make(SetNextTitleCoroutine());
 }

@@ -117,6 +117,9 @@ void MenuController::ToggleSettings(bool IsActive) {
 
 void MenuController::ToggleSuggest(bool IsActive) {
     if (!acceptToggle({State::Main, State::Suggest})) return;
+    // The list and the focus live outside the form's card: left behind, the list would float over
+    // the main menu and swallow its next tap, and the field would keep the caret and the keys.
+    if (!IsActive && CURRENT_STATE == State::Suggest) ReleaseSuggestionControls();
     runTransition(IsActive ? ShowSuggestCoroutine() : HideSuggestCoroutine(), true);
 }
 

@@ -122,6 +122,7 @@ private:
     void typingSound();
     static void setState(const platform::Ref<platform::Animator>& animator, int value);
     void ShowSuggestResult(const char* titleKey, const char* textKey);
+    void ReleaseSuggestionControls();
 
     bool IS_TAP_TO_RETURN = false;
     float CurrentTapToReturnTimer = 0;

@@ -35,6 +35,12 @@ void MenuController::ResetSuggestionInputs() {
     setPlaceholderColor(SuggestionDescription.get(), PLACEHOLDER_NORMAL_COLOR);
 }
 
+void MenuController::ReleaseSuggestionControls() {
+    if (auto* type = SuggestionType.get()) type->hide();
+    if (auto* title = SuggestionTitle.get()) title->deactivate();
+    if (auto* description = SuggestionDescription.get()) description->deactivate();
+}
+
 void MenuController::ClickSendSuggestionButton() {
     bool titleMissing = false;
     if (isEmpty(SuggestionTitle.get())) {

@@ -8,6 +8,7 @@
 #include <list>
 #include <map>
 
+#include "platform/core/Engine.h"
 #include "platform/services/Application.h"
 #include "platform/services/Log.h"
 
@@ -15,7 +16,6 @@ namespace platform {
 
 namespace {
 
-AudioDevice* g_current = nullptr;
 bool g_mixerOpen = false;
 
 constexpr std::uint32_t kClipMagic = 0x54514150;  // guards against hand-made clip data reaching the mixer
@@ -227,8 +227,7 @@ void AudioDevice::playMusic(const AudioClip& clip, bool /*loop*/) {
     if (clip.data) record(clip, 1.0f, 1.0f, true);
 }
 
-AudioDevice* AudioDevice::current() { return g_current; }
-void AudioDevice::setCurrent(AudioDevice* device) { g_current = device; }
+AudioDevice* AudioDevice::current() { return Engine::exists() ? &Engine::current().audio() : nullptr; }
 
 std::shared_ptr<AudioClip> loadClip(const std::string& assetPath) {
     auto clip = std::make_shared<AudioClip>();

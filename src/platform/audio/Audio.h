@@ -43,9 +43,8 @@ public:
     const std::vector<Played>& played() const { return played_; }
     void clearPlayed() { played_.clear(); }
 
-    // The engine's device, or none.
+    // The running engine's device; none when no engine runs.
     static AudioDevice* current();
-    static void setCurrent(AudioDevice* device);
 
 protected:
     void record(const AudioClip& clip, float pitch, float volume, bool music) {

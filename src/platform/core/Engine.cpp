@@ -24,10 +24,10 @@ namespace {
 Engine* g_current = nullptr;
 
 // Measured from outside by scripts/bench: TQ_TRACE_FIRST_FRAME prints the steady clock at the end of
-// the first frame of each scene, TQ_TRACE_FRAMES the work of every frame (the pacing wait left out).
+// the first frame of each scene and, on quitting, the frames and game seconds run; TQ_TRACE_FRAMES
+// the work of every frame (the pacing wait left out).
 const bool kTraceFirstFrame = std::getenv("TQ_TRACE_FIRST_FRAME") != nullptr;
 const bool kTraceFrames = std::getenv("TQ_TRACE_FRAMES") != nullptr;
-std::string g_tracedScene;
 double steadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -212,14 +212,16 @@ void Engine::frame(double dt) {
     if (kTraceFrames)
         std::fprintf(stderr, "trace frame %ld %.3f ms %s\n", static_cast<long>(time_.frame()),
                      (steadySeconds() - workStart) * 1000.0, scenes_.activeScene()->name().c_str());
-    if (kTraceFirstFrame && scenes_.activeScene()->name() != g_tracedScene) {
-        g_tracedScene = scenes_.activeScene()->name();
-        std::fprintf(stderr, "trace first-frame %s %.6f\n", g_tracedScene.c_str(), steadySeconds());
+    if (kTraceFirstFrame && scenes_.activeScene()->name() != tracedScene_) {
+        tracedScene_ = scenes_.activeScene()->name();
+        std::fprintf(stderr, "trace first-frame %s %.6f\n", tracedScene_.c_str(), steadySeconds());
     }
 }
 
 int Engine::run() {
     while (!quit_) frame();
+    if (kTraceFirstFrame)
+        std::fprintf(stderr, "trace end %ld %.3f %.6f\n", static_cast<long>(time_.frame()), time_.now(), steadySeconds());
     applicationQuit();
     return exitStatus_;
 }

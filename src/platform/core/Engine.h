@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <typeindex>
 #include <unordered_map>
@@ -64,6 +65,8 @@ struct EngineOptions {
     std::filesystem::path configFile;       // --config; empty: none given
     // The one-shot timers of the run; empty: one timer thread on the steady clock.
     std::function<std::unique_ptr<TimerService>()> makeTimers;
+    // The sound output; empty: the mixer in a window, a silent recorder headless.
+    std::function<std::unique_ptr<AudioDevice>()> makeAudio;
 
     // No window, no drawing, an in-memory store and a quiet log: unit tests, benchmarks, tools.
     static EngineOptions logicOnly() {
@@ -101,6 +104,8 @@ public:
     // The main camera: the letterboxed viewport of the logical canvas inside the window.
     Camera& camera() { return camera_; }
     ApplicationState& application() { return *application_; }
+    // The run's random generator (`Random`), seeded from EngineOptions::seed or from entropy.
+    std::mt19937_64& random() { return random_; }
 
     // Run state that the layers above keep on the engine, one object per type (the game's
     // services): made on first use, ended with the engine after its scenes and before its services.
@@ -153,6 +158,7 @@ private:
     Camera camera_;
     std::unique_ptr<ApplicationState> application_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> slots_;
+    std::mt19937_64 random_;
     RoutineScheduler routines_;
     // Incomplete types here are fine: the constructor and destructor are defined where they are complete.
     std::unique_ptr<SettingsStore> settings_;
@@ -172,6 +178,7 @@ private:
     std::weak_ptr<GameObject> pressedObject_;
     bool sdlInitialised_ = false;
     bool noDisplay_ = false;
+    std::string tracedScene_;  // TQ_TRACE_FIRST_FRAME: the scene whose first frame was last printed
 };
 
 }  // namespace platform

@@ -56,7 +56,7 @@ void Engine::createServices() {
     application_->dataDir = options_.dataDir;
     application_->assetsDir = options_.assetsDir;
     application_->configFile = options_.configFile;
-    Random::seed(options_.seed);
+    Random::seed(options_.seed);  // the engine is current already: this seeds random_
 
     // Sound is the audio device's to start: a machine without one still gets its window.
     if (!options_.headless) {
@@ -74,9 +74,8 @@ void Engine::createServices() {
     settings_ = options_.memoryStore ? makeMemorySettingsStore() : openSqliteSettingsStore(options_.dataDir);
     http_ = makeCurlHttpClient({}, options_.identity.userAgent);
     localization_ = std::make_unique<Localization>(options_.assetsDir / "localization");
-    Localization::setCurrent(localization_.get());
-    audio_ = options_.headless ? makeSilentAudioDevice() : makeMixerAudioDevice();
-    AudioDevice::setCurrent(audio_.get());
+    if (options_.makeAudio) audio_ = options_.makeAudio();
+    if (!audio_) audio_ = options_.headless ? makeSilentAudioDevice() : makeMixerAudioDevice();
     if (options_.withDisplay) display_ = Display::create(options_.headless, options_.fontsDir,
                                    {options_.identity.windowTitle, options_.identity.background});
 }
@@ -87,9 +86,7 @@ void Engine::destroyServices() {
     display_.reset();
     if (http_) http_->cancelAll();
     http_.reset();
-    AudioDevice::setCurrent(nullptr);
     audio_.reset();
-    Localization::setCurrent(nullptr);
     localization_.reset();
     if (settings_) {
         settings_->commit();

@@ -11,18 +11,28 @@
 
 namespace platform {
 
-// A loaded image (PNG or SVG). Shared; textures are made lazily per display.
+// A loaded image (PNG or SVG). Shared; textures are made lazily per display. The pixels are a
+// passing stage: a display drops them once they are a texture and reads the file again if another
+// display asks, and an SVG of a given size is rasterised only when first drawn, at the scale the
+// display draws it.
 struct Sprite {
     std::string path;
-    int width = 0;
+    int width = 0;   // logical size
     int height = 0;
-    std::shared_ptr<void> pixels;   // backend-owned surface
+    std::shared_ptr<void> pixels;   // backend-owned surface, at the logical size; may be empty
     std::shared_ptr<void> texture;  // backend-owned texture cache
+    std::string file;               // where the pixels come from again
+    bool vector = false;            // an SVG, rasterised at any size
     bool valid() const { return width > 0 && height > 0; }
 };
 
 // Loads an image from the assets; an unreadable file is logged and yields an invalid sprite.
+// Sprites are shared while someone holds them, and read again after.
 std::shared_ptr<Sprite> loadSprite(const std::string& assetPath, int rasterWidth = 0, int rasterHeight = 0);
+
+// The sprite's pixels as a backend surface of w x h (an SVG), or at its own size (any other image);
+// none when the file cannot be read again.
+std::shared_ptr<void> rasteriseSprite(const Sprite& sprite, int w, int h);
 
 class TextLayout;
 

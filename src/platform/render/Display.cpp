@@ -69,10 +69,12 @@ public:
         return *canvas_;
     }
     void present() override {
+        if (canvas_) canvas_->flush();
         if (renderer_) SDL_RenderFlush(renderer_);
     }
     bool saveScreenshot(const std::filesystem::path& png) override {
         if (!renderer_) return false;
+        canvas_->flush();
         SDL_RenderFlush(renderer_);
         return writePng(surface_, png);
     }
@@ -97,8 +99,8 @@ private:
     NullCanvas null_;
 };
 
-// Frames are drawn at the logical size into a target texture, then scaled into the window:
-// screenshots keep the full resolution whatever the window is.
+// Frames are drawn scaled into the window; a frame for a screenshot is drawn at the logical size
+// into a target texture, so screenshots keep the full resolution whatever the window is.
 class WindowDisplay final : public Display {
 public:
     explicit WindowDisplay(DisplayLook look) : look_(std::move(look)) {}
@@ -121,12 +123,6 @@ public:
             log::errorf("Display: no renderer: {}", SDL_GetError());
             return false;
         }
-        target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kWidth, kHeight);
-        if (!target_) {
-            log::errorf("Display: no render target: {}", SDL_GetError());
-            return false;
-        }
-        SDL_SetTextureScaleMode(target_, SDL_ScaleModeLinear);
         canvas_ = std::make_unique<SdlCanvas>(renderer_);
         return true;
     }
@@ -143,9 +139,9 @@ public:
     // times fewer pixels in a half-size window. A frame for a screenshot goes through the
     // full-size target instead.
     Canvas& beginFrame() override {
-        capturing_ = std::exchange(capture_, false);
-        canvas_->reset();
+        capturing_ = std::exchange(capture_, false) && makeTarget();
         if (capturing_) {
+            canvas_->reset();
             SDL_SetRenderTarget(renderer_, target_);
             SDL_RenderSetViewport(renderer_, nullptr);
             SDL_RenderSetScale(renderer_, 1, 1);
@@ -165,6 +161,7 @@ public:
         const SDL_Rect view{static_cast<int>(box.x), static_cast<int>(box.y), static_cast<int>(box.w),
                             static_cast<int>(box.h)};
         const float scale = box.w / Camera::kLogicalWidth;
+        canvas_->reset(scale);
         // The viewport is given in output pixels, before the scale applies.
         SDL_RenderSetViewport(renderer_, &view);
         SDL_RenderSetScale(renderer_, scale, scale);
@@ -176,6 +173,7 @@ public:
         return *canvas_;
     }
     void present() override {
+        canvas_->flush();
         if (capturing_) {
             SDL_SetRenderTarget(renderer_, nullptr);
             SDL_RenderSetClipRect(renderer_, nullptr);
@@ -215,6 +213,18 @@ public:
     void showWindowTitle(const std::string& title) override { SDL_SetWindowTitle(window_, title.c_str()); }
 
 private:
+    // Made by the first screenshot: 8 MB that most sessions never need.
+    bool makeTarget() {
+        if (target_) return true;
+        target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kWidth, kHeight);
+        if (!target_) {
+            log::errorf("Display: no render target for the screenshot: {}", SDL_GetError());
+            return false;
+        }
+        SDL_SetTextureScaleMode(target_, SDL_ScaleModeLinear);
+        return true;
+    }
+
     static SDL_FRect letterbox(float w, float h) {
         const float scale = std::min(w / Camera::kLogicalWidth, h / Camera::kLogicalHeight);
         const float dw = Camera::kLogicalWidth * scale, dh = Camera::kLogicalHeight * scale;

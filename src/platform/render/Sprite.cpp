@@ -20,10 +20,10 @@ std::string lowerExtension(const std::filesystem::path& p) {
     return ext;
 }
 
-SDL_Surface* loadSurface(const std::filesystem::path& file, int w, int h) {
+SDL_Surface* loadSurface(const std::filesystem::path& file, bool svg, int w, int h) {
     SDL_RWops* rw = SDL_RWFromFile(file.string().c_str(), "rb");
     if (!rw) return nullptr;
-    if (lowerExtension(file) == ".svg") {
+    if (svg) {
         SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, w, h);
         SDL_RWclose(rw);
         return s;
@@ -31,35 +31,72 @@ SDL_Surface* loadSurface(const std::filesystem::path& file, int w, int h) {
     return IMG_Load_RW(rw, 1);
 }
 
+// One pixel format for every sprite, whatever the file had.
+std::shared_ptr<void> converted(SDL_Surface* raw) {
+    if (!raw) return nullptr;
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(raw);
+    if (argb && (argb->w <= 0 || argb->h <= 0)) {
+        SDL_FreeSurface(argb);
+        argb = nullptr;
+    }
+    if (!argb) return nullptr;
+    return std::shared_ptr<void>(argb, [](void* p) { SDL_FreeSurface(static_cast<SDL_Surface*>(p)); });
+}
+
+bool looksLikeSvg(const std::filesystem::path& file) {
+    SDL_RWops* rw = SDL_RWFromFile(file.string().c_str(), "rb");
+    if (!rw) return false;
+    const bool svg = IMG_isSVG(rw) != 0;
+    SDL_RWclose(rw);
+    return svg;
+}
+
 }  // namespace
 
+std::shared_ptr<void> rasteriseSprite(const Sprite& sprite, int w, int h) {
+    if (sprite.file.empty()) return nullptr;
+    return converted(loadSurface(sprite.file, sprite.vector, sprite.vector ? w : 0, sprite.vector ? h : 0));
+}
+
 std::shared_ptr<Sprite> loadSprite(const std::string& assetPath, int rasterWidth, int rasterHeight) {
-    static std::map<std::tuple<std::string, int, int>, std::shared_ptr<Sprite>> cache;
-    const auto key = std::make_tuple(assetPath, rasterWidth, rasterHeight);
-    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    // Held weakly: a scene's art goes with the scene, and the next one that asks reads it again.
+    // Known by the file itself: a later run on other assets reads its own art under the same name.
+    std::filesystem::path file(assetPath);
+    if (file.is_relative()) file = Application::assetsDir() / file;
+    static std::map<std::tuple<std::filesystem::path, int, int>, std::weak_ptr<Sprite>> cache;
+    const auto key = std::make_tuple(file, rasterWidth, rasterHeight);
+    if (auto it = cache.find(key); it != cache.end())
+        if (auto alive = it->second.lock()) return alive;
 
     auto sprite = std::make_shared<Sprite>();
     sprite->path = assetPath;
-    std::filesystem::path file(assetPath);
-    if (file.is_relative()) file = Application::assetsDir() / file;
+    sprite->file = file.string();
+    const bool svg = lowerExtension(file) == ".svg";
 
-    SDL_Surface* raw = loadSurface(file, std::max(0, rasterWidth), std::max(0, rasterHeight));
-    if (!raw) {
-        log::errorf("Sprite: cannot load {}: {}", file.string(), IMG_GetError());
-    } else {
-        // One pixel format for every sprite, whatever the file had.
-        SDL_Surface* rgba = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
-        SDL_FreeSurface(raw);
-        if (!rgba || rgba->w <= 0 || rgba->h <= 0) {
-            log::errorf("Sprite: unusable image {}: {}", file.string(), SDL_GetError());
-            if (rgba) SDL_FreeSurface(rgba);
+    if (svg && rasterWidth > 0 && rasterHeight > 0) {
+        // Its size is the one asked for; rasterising waits for a display that draws it.
+        if (looksLikeSvg(file)) {
+            sprite->vector = true;
+            sprite->width = rasterWidth;
+            sprite->height = rasterHeight;
         } else {
-            sprite->width = rgba->w;
-            sprite->height = rgba->h;
-            sprite->pixels = std::shared_ptr<void>(rgba, [](void* p) { SDL_FreeSurface(static_cast<SDL_Surface*>(p)); });
+            log::errorf("Sprite: cannot load {}: {}", file.string(),
+                        std::filesystem::exists(file) ? "not an SVG image" : "no such file");
+            sprite->file.clear();
         }
+    } else if (auto pixels = converted(loadSurface(file, svg, std::max(0, rasterWidth), std::max(0, rasterHeight)))) {
+        auto* surface = static_cast<SDL_Surface*>(pixels.get());
+        sprite->vector = svg;
+        sprite->width = surface->w;
+        sprite->height = surface->h;
+        sprite->pixels = std::move(pixels);
+    } else {
+        log::errorf("Sprite: cannot load {}: {}", file.string(), IMG_GetError());
+        sprite->file.clear();
     }
-    cache.emplace(key, sprite);
+    std::erase_if(cache, [](const auto& entry) { return entry.second.expired(); });
+    cache[key] = sprite;
     return sprite;
 }
 

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/core/Engine.h"
 #include "platform/services/Application.h"
 #include "platform/services/FileRead.h"
 #include "platform/services/Log.h"
@@ -16,8 +17,6 @@
 namespace platform {
 
 namespace {
-Localization* g_current = nullptr;
-
 // The name becomes part of a file path: letters only, so a stored value cannot point elsewhere.
 bool plausibleLanguageName(std::string_view name) {
     return !name.empty() && name.size() <= 64 &&
@@ -115,13 +114,7 @@ int Localization::subscribe(Listener fn) {
 
 void Localization::unsubscribe(int id) { listeners_.erase(id); }
 
-Localization& Localization::current() {
-    if (g_current) return *g_current;
-    static Localization fallback(Application::assetsDir() / "localization");
-    return fallback;
-}
-
-void Localization::setCurrent(Localization* instance) { g_current = instance; }
+Localization& Localization::current() { return Engine::current().localization(); }
 
 namespace {
 

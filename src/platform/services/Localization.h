@@ -34,9 +34,8 @@ public:
     int subscribe(Listener fn);
     void unsubscribe(int id);
 
-    // The engine's instance; before the engine sets one, a fallback on the assets' localization folder.
+    // The running engine's (on its assets' localization folder); throws when no engine runs.
     static Localization& current();
-    static void setCurrent(Localization* instance);
 
 private:
     using Table = std::map<std::string, std::string, std::less<>>;

@@ -4,6 +4,8 @@
 #include <limits>
 #include <utility>
 
+#include "platform/core/Engine.h"
+
 namespace platform {
 
 namespace {
@@ -16,6 +18,8 @@ std::mt19937_64 makeEngine(std::optional<std::uint64_t> seed) {
 }  // namespace
 
 std::mt19937_64& Random::engine() {
+    if (Engine::exists()) return Engine::current().random();
+    // Tools that draw without an engine; a run never shares this one.
     static std::mt19937_64 engine = makeEngine(std::nullopt);
     return engine;
 }

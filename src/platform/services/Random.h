@@ -1,4 +1,4 @@
-// @file The shared uniform random generator; ranges include both ends.
+// @file The run's uniform random generator (the running engine's); ranges include both ends.
 #pragma once
 
 #include <cstdint>

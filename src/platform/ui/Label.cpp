@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/render/Canvas.h"
 #include "platform/services/Localization.h"
@@ -68,7 +69,8 @@ void Label::start() {
 }
 
 void Label::subscribe() {
-    if (subscription_ != 0) return;
+    // Outside a run there are no texts to follow: the label keeps what it shows.
+    if (subscription_ != 0 || !Engine::exists()) return;
     // A weak handle: a language change must not reach a label that is already gone.
     std::weak_ptr<Component> self = weak_from_this();
     subscription_ = Localization::current().subscribe([self] {
@@ -77,11 +79,11 @@ void Label::subscribe() {
 }
 
 void Label::refreshLocalized() {
-    if (!key_.empty()) setText(Localization::current().get(key_));
+    if (!key_.empty() && Engine::exists()) setText(Localization::current().get(key_));
 }
 
 void Label::onDestroy() {
-    if (subscription_ != 0) Localization::current().unsubscribe(subscription_);
+    if (subscription_ != 0 && Engine::exists()) Localization::current().unsubscribe(subscription_);
     subscription_ = 0;
 }
 

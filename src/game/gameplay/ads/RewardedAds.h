@@ -61,6 +61,9 @@ public:
     virtual void LoadRewardedAd(const std::string& adUnitId, const AdRequest& request, LoadCallback callback) = 0;
     // Main thread: runs the notifications queued since the last call.
     virtual void dispatch() = 0;
+    // True while the SDK's full-screen content is in front, and in the frame in which a key closed
+    // it: as on a phone, the keys of those frames are the video's, not the game's.
+    virtual bool holdsInput() const { return false; }
     // The SDK of a run is GameServices::ads().
 };
 

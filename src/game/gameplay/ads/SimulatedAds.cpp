@@ -5,6 +5,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Input.h"
 #include "platform/core/Time.h"
 #include "platform/services/Log.h"
 #include "platform/services/Timers.h"
@@ -40,6 +41,15 @@ void SimulatedAdsSdk::postFromWorker(float delaySeconds, std::function<void()> f
     platform::Engine::current().timers().schedule(ms, [q = queue_, fn = std::move(fn)]() mutable {
         q->post(std::move(fn));
     });
+}
+
+bool SimulatedAdsSdk::holdsInput() const {
+    return inFront_.get() != nullptr || inFrontFrame_ == platform::Time::frameCount();
+}
+
+void SimulatedAdsSdk::videoInFront(platform::Ref<AdVideoOverlay> overlay) {
+    inFront_ = std::move(overlay);
+    inFrontFrame_ = platform::Time::frameCount();
 }
 
 void SimulatedAdsSdk::Initialize(std::function<void()> onInitialised) {
@@ -100,6 +110,7 @@ void SimulatedRewardedAd::Show(std::function<void(const Reward&)> onUserEarnedRe
     auto* overlay = root->addComponent<AdVideoOverlay>();
     overlay->remaining = sdk->settings().VideoSeconds;
     overlay->ad = self;
+    overlay->sdk = sdk;
     addLabel(root, "Caption", "Rewarded video", 56, {0, -300, 0}, {900, 100});
     overlay->countdown = addLabel(root, "Countdown", "", 160, {0, 0, 0}, {600, 240});
 
@@ -115,6 +126,7 @@ void SimulatedRewardedAd::Show(std::function<void(const Reward&)> onUserEarnedRe
     addLabel(close, "Label", "Close", 44, {0, 0, 0}, {220, 110});
     root->setAsLastSibling();
     overlay_ = overlay;
+    sdk->videoInFront(platform::Ref<AdVideoOverlay>(overlay));
 }
 
 void SimulatedRewardedAd::videoEnded(bool watchedToTheEnd) {
@@ -136,6 +148,8 @@ void SimulatedRewardedAd::videoEnded(bool watchedToTheEnd) {
 
 void AdVideoOverlay::update() {
     if (finished_) return;
+    if (auto s = sdk.lock()) s->videoInFront(platform::Ref<AdVideoOverlay>(this));
+    if (platform::Input::getKeyUp(platform::Key::Escape)) return close();
     remaining -= platform::Time::deltaTime();
     if (auto* l = countdown.get()) l->setText(fmt::format("{}", static_cast<int>(std::ceil(std::max(0.0f, remaining)))));
     if (remaining <= 0) {

@@ -18,6 +18,7 @@ class Label;
 namespace game::ads {
 
 class SimulatedRewardedAd;
+class AdVideoOverlay;
 
 class SimulatedAdsSdk : public AdsSdk, public std::enable_shared_from_this<SimulatedAdsSdk> {
 public:
@@ -31,19 +32,26 @@ public:
     // Runs fn on the main thread at the next dispatch, posted from a worker after the delay.
     void postFromWorker(float delaySeconds, std::function<void()> fn);
     int loadsRequested() const { return loads_; }
+    bool holdsInput() const override;
+    // From the overlay, every frame it is shown.
+    void videoInFront(platform::Ref<AdVideoOverlay> overlay);
 
 private:
     AdSimulationSettings settings_;
     std::shared_ptr<MainThreadQueue> queue_ = std::make_shared<MainThreadQueue>();
     std::atomic<int> loads_{0};
     std::atomic<int> serial_{0};
+    platform::Ref<AdVideoOverlay> inFront_;
+    long inFrontFrame_ = -1;
 };
 
-// The video: a full-screen panel with its countdown and a close control.
+// The video: a full-screen panel with its countdown and a close control; the back key closes it
+// early, as a phone's back button does.
 class AdVideoOverlay : public platform::Component {
 public:
     float remaining = 0;
     std::weak_ptr<SimulatedRewardedAd> ad;
+    std::weak_ptr<SimulatedAdsSdk> sdk;
 
     void update() override;
     void close();
