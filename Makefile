@@ -5,7 +5,7 @@ BUILD  ?= $(if $(filter default,$(PRESET)),build,build-$(PRESET))
 JOBS   ?= $(shell nproc)
 ARGS   ?=
 
-.PHONY: deps configure build run test asan game package test-package bench soak screenshots fuzz clean
+.PHONY: deps configure build run test asan game package test-package bench soak screenshots fuzz serve clean
 
 deps:
 	@bash scripts/install-deps
@@ -43,6 +43,13 @@ test-package: package
 
 bench: build
 	bash scripts/bench
+
+# The statistics service on 127.0.0.1:8080 with its SQLite file in out/; the game uses it with
+# make run ARGS="--config assets/config/local.json".
+serve: build
+	@mkdir -p out
+	./$(BUILD)/server/titlequiz-stats serve --listen 127.0.0.1 --port 8080 --store sqlite:out/titlequiz-stats.db \
+	  --catalogue assets/content/titles.json
 
 # Hours of game time on the release build, then on the sanitizer build (minutes of wall time).
 soak: build

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include <pthread.h>
+#include <sys/resource.h>
 
 #include <spdlog/spdlog.h>
 
@@ -29,8 +30,17 @@ sigset_t stopSignals() {
     return signals;
 }
 
+// Each connection is a descriptor; the usual soft limit of 1024 would cap them below the setting.
+void raiseOpenFileLimit() {
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur >= files.rlim_max) return;
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+}
+
 int serve(const stats::Settings& s, const stats::Catalogue& catalogue, stats::Store& store) {
     sigset_t signals = stopSignals();
+    raiseOpenFileLimit();
 
     stats::ServiceOptions options;
     options.titleCount = catalogue.size();
@@ -38,6 +48,12 @@ int serve(const stats::Settings& s, const stats::Catalogue& catalogue, stats::St
     options.maxNameChars = s.maxNameChars;
     options.maxDescriptionChars = s.maxDescriptionChars;
     options.threads = s.threads;
+    options.maxConnections = static_cast<unsigned>(s.maxConnections);
+    options.maxPerAddress = static_cast<unsigned>(s.maxPerAddress);
+    options.connectionMemory = s.connectionMemory;
+    options.keepAliveSeconds = s.idleSeconds;
+    options.ioTimeoutSeconds = s.requestSeconds;
+    options.statisticsMaxAge = s.statisticsMaxAge;
     stats::StatsService service(store, options);
     int port = service.bind(s.listen, s.port);
     if (port < 0) {
@@ -46,8 +62,8 @@ int serve(const stats::Settings& s, const stats::Catalogue& catalogue, stats::St
     }
     if (!isLoopback(s.listen))
         spdlog::warn("listening on {}, beyond loopback: this is plain HTTP, put a TLS proxy in front", s.listen);
-    spdlog::info("serving {} titles on http://{}:{} with {} threads, store {}", catalogue.size(), s.listen, port,
-                 s.threads, store.describe());
+    spdlog::info("serving {} titles on http://{}:{} with {} event threads, store {}", catalogue.size(), s.listen,
+                 port, s.threads, store.describe());
 
     std::thread waiter([&] {
         int sig = 0;

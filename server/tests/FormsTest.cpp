@@ -89,6 +89,14 @@ TEST(Forms, SuggestionRefusals) {
         {"titleName=a%0Ab&titleDescription=b&titleType=0", "titleName holds control characters"},
         {"titleName=a&titleDescription=b%00&titleType=0", "titleDescription holds control characters"},
         {"titleName=a&titleDescription=b%c2%9b&titleType=0", "titleDescription holds control characters"},
+        // Names that look blank: a zero-width space, a byte-order mark, both among spaces.
+        {"titleName=%e2%80%8b&titleDescription=b&titleType=0", "titleName is empty"},
+        {"titleName=%ef%bb%bf&titleDescription=b&titleType=0", "titleName is empty"},
+        {"titleName=+%e2%80%8b%ef%bb%bf%c2%a0&titleDescription=b&titleType=0", "titleName is empty"},
+        {"titleName=a&titleDescription=%e2%81%a0%0A&titleType=0", "titleDescription is empty"},
+        // A right-to-left override makes "ab<RLO>gpj.exe" print as "abexe.jpg".
+        {"titleName=ab%e2%80%aegpj.exe&titleDescription=b&titleType=0", "titleName holds control characters"},
+        {"titleName=a&titleDescription=%e2%81%a6b&titleType=0", "titleDescription holds control characters"},
     };
     for (const auto& c : cases) {
         Suggestion out;

@@ -65,6 +65,19 @@ TEST_P(ReportFromStore, GroupsSuggestionsByNameIgnoringCaseAndSurroundingSpaces)
     EXPECT_NE(text.find("Suggestions (8 in 4 names)"), std::string::npos) << text;
 }
 
+// Stored before names were checked, or by another tool: the terminal shows what is there.
+TEST(ReportText, DirectionOverridesAndInvisibleNamesAreShownNotObeyed) {
+    Report r;
+    r.titles.push_back({0, "Moon\u202eyrreF", 0, 0, 0.0, Difficulty::Unflagged});
+    r.suggestions.push_back({"\u200b", 1, {1, 0, 0, 0}});
+    r.suggestions.push_back({"abc\u2067gpj.exe", 1, {0, 1, 0, 0}});
+    std::string text = formatReport(r, {});
+    for (const char* raw : {"\u202e", "\u200b", "\u2067"}) EXPECT_EQ(text.find(raw), std::string::npos) << text;
+    EXPECT_NE(text.find("Moon<U+202E>yrreF"), std::string::npos) << text;
+    EXPECT_NE(text.find("  <U+200B>\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("abc<U+2067>gpj.exe"), std::string::npos) << text;
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ReportFromStore, ::testing::Values("sqlite", "postgres"), test::backendName);
 
 }  // namespace

@@ -6,7 +6,12 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
+#include <sstream>
 #include <thread>
+
+#include <spdlog/spdlog.h>
 
 #include "stats/StatsService.h"
 #include "stats/Store.h"
@@ -64,6 +69,66 @@ private:
 };
 
 std::string testDataFile(const std::string& name);
+
+// Captures the service's log lines for the length of a test.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    std::string text();
+    // Lines that hold `part`.
+    int count(std::string_view part);
+
+private:
+    std::ostringstream out_;
+    std::shared_ptr<spdlog::logger> previous_;
+};
+
+// The real binary serving on a free loopback port until destroyed (SIGTERM, then SIGKILL).
+class ServiceProcess {
+public:
+    ServiceProcess(const std::string& storeAddress, std::vector<std::string> extraArgs,
+                   const std::string& catalogue = testDataFile("titles.json"));
+    ~ServiceProcess();
+    bool up() const { return up_; }
+    int port() const { return port_; }
+    int pid() const { return pid_; }
+    const std::string& logFile() const { return log_; }
+    std::string log() const;
+    // Peak resident memory so far, in kB, from /proc.
+    long peakKb() const;
+    void kill(int signal);
+    // Exit status, or -1 when it did not end in time.
+    int wait(int seconds);
+
+private:
+    TempDir dir_;
+    std::string log_;
+    int port_ = -1;
+    int pid_ = -1;
+    bool up_ = false;
+    bool reaped_ = false;
+};
+
+int freePort();
+
+// Plain sockets, for what no well-behaved client library sends: raw bytes, slow bytes, many
+// connections. `from` picks the client address (any of 127.0.0.0/8 works on loopback).
+namespace raw {
+int connectTo(int port, const std::string& from = "127.0.0.1");
+bool sendAll(int fd, std::string_view bytes);
+struct Response {
+    int status = 0;
+    std::string head;  // status line and headers
+    std::string body;
+    std::string header(std::string_view name) const;  // first value, case-insensitive name
+};
+// Reads up to `count` responses (Content-Length framed) within `timeoutMs`; fewer when the
+// peer closed or the time ran out.
+std::vector<Response> readResponses(int fd, std::size_t count, int timeoutMs);
+// True when the peer closes (or resets) the connection within `timeoutMs`, discarding data.
+bool closedWithin(int fd, int timeoutMs);
+}  // namespace raw
 
 // Parameterised over both backends; SetUp skips when the backend cannot be had.
 class BackendTest : public ::testing::TestWithParam<std::string> {

@@ -20,6 +20,18 @@ TEST(Text, WithoutControlsKeepsLettersAndMasksEscapes) {
     EXPECT_EQ(withoutControls("a\x1b[2Jb"), "a?[2Jb");
     EXPECT_EQ(withoutControls("a\xc2\x9b" "b"), "a?b");
     EXPECT_EQ(withoutControls("bad\xff"), "bad?");
+    // Invisible characters are shown by their number rather than obeyed or hidden.
+    EXPECT_EQ(withoutControls("abc\u202egpj.exe"), "abc<U+202E>gpj.exe");
+    EXPECT_EQ(withoutControls("\u200b"), "<U+200B>");
+    EXPECT_EQ(withoutControls("\ufeffName"), "<U+FEFF>Name");
+    // Joiners are part of scripts and emoji, and stay.
+    EXPECT_EQ(withoutControls("\U0001F469\u200d\U0001F467"), "\U0001F469\u200d\U0001F467");
+}
+
+TEST(Text, BlankMeansNothingIsDrawn) {
+    for (const char* blank : {"", " \t", "\u200b", "\ufeff", "\u00a0\u2060\u3000", "\u3164"})
+        EXPECT_TRUE(isBlank(blank)) << blank;
+    for (const char* seen : {"a", "\u200bx", "\u0434", ".", "\U0001F600"}) EXPECT_FALSE(isBlank(seen)) << seen;
 }
 
 }  // namespace

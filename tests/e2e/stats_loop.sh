@@ -46,7 +46,8 @@ die() {
 
 port=$("${helper[@]}" port)
 base=http://127.0.0.1:$port
-"$stats" serve --port "$port" --store "sqlite:$work/stats.db" --catalogue "$titles" > service.log 2>&1 &
+"$stats" serve --port "$port" --store "sqlite:$work/stats.db" --catalogue "$titles" \
+    --statistics-max-age 0 > service.log 2>&1 &
 server_pid=$!
 "${helper[@]}" wait-up "$base" 10 || die "the service did not start"
 count=$(python3 -c 'import json,sys; print(len(json.load(open(sys.argv[1]))["Titles"]))' "$titles")

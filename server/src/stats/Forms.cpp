@@ -78,7 +78,7 @@ std::string checkText(std::string_view field, const std::string& value, std::siz
     if (!count) return fmt::format("{} is not valid UTF-8", field);
     if (*count > maxChars) return fmt::format("{} longer than {} characters", field, maxChars);
     if (hasControlCharacters(value, multiLine)) return fmt::format("{} holds control characters", field);
-    if (trimSpaces(value).empty()) return fmt::format("{} is empty", field);
+    if (isBlank(value)) return fmt::format("{} is empty", field);
     return {};
 }
 

@@ -17,11 +17,6 @@ struct FormLimits {
     std::size_t maxDescriptionChars = 1000;
 };
 
-struct AnswerReport {
-    int id = 0;
-    int tries = 0;
-};
-
 using FormFields = std::vector<std::pair<std::string, std::string>>;
 
 // Each returns the empty text on success, otherwise why the body was refused.

@@ -3,6 +3,8 @@
 #include <pqxx/pqxx>
 
 #include <algorithm>
+#include <array>
+#include <map>
 
 #include <fmt/format.h>
 
@@ -102,6 +104,14 @@ std::unique_ptr<PostgresStore::Connection> PostgresStore::connect() {
                "ON CONFLICT (id) DO UPDATE SET first_try = title_answers.first_try + excluded.first_try, "
                "second_try = title_answers.second_try + excluded.second_try, "
                "third_try = title_answers.third_try + excluded.third_try");
+    // A batch in one statement; ids come sorted, so services sharing the database lock rows in
+    // the same order and never deadlock.
+    c->prepare("upsert_many",
+               "INSERT INTO title_answers (id, first_try, second_try, third_try) "
+               "SELECT * FROM unnest($1::int[], $2::bigint[], $3::bigint[], $4::bigint[]) "
+               "ON CONFLICT (id) DO UPDATE SET first_try = title_answers.first_try + excluded.first_try, "
+               "second_try = title_answers.second_try + excluded.second_try, "
+               "third_try = title_answers.third_try + excluded.third_try");
     c->prepare("counts",
                "SELECT id, first_try, second_try, third_try FROM title_answers "
                "WHERE id >= 0 AND id < $1 ORDER BY id");
@@ -131,6 +141,27 @@ void PostgresStore::recordAnswer(int id, int tries) {
     run("record answer", [&](pqxx::connection& c) {
         pqxx::nontransaction tx(c);
         tx.exec_prepared("upsert", id, bucket == 0 ? 1 : 0, bucket == 1 ? 1 : 0, bucket == 2 ? 1 : 0);
+    });
+}
+
+void PostgresStore::commit(const std::vector<AnswerReport>& answers, const std::vector<Suggestion>& suggestions) {
+    if (answers.empty() && suggestions.empty()) return;
+    std::map<int, std::array<std::int64_t, 3>> sums;
+    for (const AnswerReport& a : answers) ++sums[a.id][static_cast<std::size_t>(triesBucket(a.tries))];
+    // Array literals of plain integers only, so nothing a client sent reaches the text.
+    std::array<std::string, 4> columns;
+    for (const auto& [id, n] : sums) {
+        const char* sep = columns[0].empty() ? "" : ",";
+        columns[0] += fmt::format("{}{}", sep, id);
+        for (std::size_t i = 0; i < 3; ++i) columns[i + 1] += fmt::format("{}{}", sep, n[i]);
+    }
+    for (auto& c : columns) c = "{" + c + "}";
+    run("commit reports", [&](pqxx::connection& c) {
+        pqxx::work tx(c);
+        if (!sums.empty()) tx.exec_prepared("upsert_many", columns[0], columns[1], columns[2], columns[3]);
+        for (const Suggestion& s : suggestions)
+            tx.exec_prepared("add_suggestion", s.name, s.description, s.titleType);
+        tx.commit();
     });
 }
 

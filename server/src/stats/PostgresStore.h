@@ -20,6 +20,8 @@ public:
     void recordAnswer(int id, int tries) override;
     std::vector<TitleCounts> counts(int titleCount) override;
     void addSuggestion(const Suggestion& suggestion) override;
+    void commit(const std::vector<AnswerReport>& answers, const std::vector<Suggestion>& suggestions) override;
+    bool shared() const override { return true; }
     std::vector<Suggestion> suggestions() override;
     std::string describe() const override;
 

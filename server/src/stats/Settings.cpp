@@ -58,6 +58,13 @@ std::string applySetting(Settings& s, const std::string& name, const std::string
     if (name == "max-name-chars") return inRange<std::size_t>(name, value, 1, 1000, s.maxNameChars);
     if (name == "max-description-chars") return inRange<std::size_t>(name, value, 1, 2000, s.maxDescriptionChars);
     if (name == "threads") return inRange(name, value, 1, 1024, s.threads);
+    if (name == "max-connections") return inRange(name, value, 16, 1000000, s.maxConnections);
+    if (name == "max-per-address") return inRange(name, value, 1, 1000000, s.maxPerAddress);
+    if (name == "connection-memory")
+        return inRange<std::size_t>(name, value, 4096, 1 << 20, s.connectionMemory);
+    if (name == "idle-seconds") return inRange(name, value, 1, 3600, s.idleSeconds);
+    if (name == "request-seconds") return inRange(name, value, 1, 3600, s.requestSeconds);
+    if (name == "statistics-max-age") return inRange(name, value, 0, 3600, s.statisticsMaxAge);
     if (name == "store-connections") return inRange(name, value, 1, 256, s.storeConnections);
     if (name == "log-level") {
         for (const char* level : {"trace", "debug", "info", "warn", "error", "off"}) {
@@ -186,8 +193,18 @@ flags win over the file):
   --max-body BYTES            largest request body, 256 to {} (default {})
   --max-name-chars N          longest titleName in characters, 1 to 1000 (default {})
   --max-description-chars N   longest titleDescription in characters, 1 to 2000 (default {})
-  --threads N                 request threads, 1 to 1024 (default {}); a kept-alive
-                              connection holds one until it has idled for a second
+  --threads N                 event threads, 1 to 1024 (default {}); connections wait on
+                              events, not on threads
+  --max-connections N         open connections over all clients (default {})
+  --max-per-address N         open connections from one client address (default {})
+  --connection-memory BYTES   memory of one connection for its request line, headers and
+                              buffers; a larger head is refused (default {})
+  --idle-seconds N            a kept-alive connection without a request is closed after
+                              this (default {})
+  --request-seconds N         a request must arrive whole, from its first line to the end of
+                              its body, within this; slower senders are cut (default {})
+  --statistics-max-age N      GET /statistics is built at most once in N seconds and shared;
+                              0 builds afresh after every change (default {})
   --store-connections N       PostgreSQL connections in the pool, 1 to 256 (default {})
   --log-level LEVEL           trace, debug, info, warn, error or off (default {})
 Report only:
@@ -197,7 +214,8 @@ Report only:
   --min-guesses N             guesses a title needs before it is flagged (default {})
 )",
         d.listen, d.port, d.store, d.catalogue, kMaxBodyLimit, d.maxBody, d.maxNameChars, d.maxDescriptionChars,
-        d.threads, d.storeConnections, d.logLevel, d.easyShare, d.hardShare, d.minGuesses);
+        d.threads, d.maxConnections, d.maxPerAddress, d.connectionMemory, d.idleSeconds, d.requestSeconds,
+        d.statisticsMaxAge, d.storeConnections, d.logLevel, d.easyShare, d.hardShare, d.minGuesses);
 }
 
 }  // namespace stats

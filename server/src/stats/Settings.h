@@ -15,7 +15,13 @@ struct Settings {
     std::size_t maxBody = 8192;
     std::size_t maxNameChars = 150;
     std::size_t maxDescriptionChars = 1000;
-    int threads = 64;
+    int threads = 4;
+    int maxConnections = 4096;
+    int maxPerAddress = 64;
+    std::size_t connectionMemory = 16384;
+    int idleSeconds = 10;
+    int requestSeconds = 10;
+    int statisticsMaxAge = 1;
     int storeConnections = 8;
     std::string logLevel = "info";
     // Report: shares of first-try guesses that flag a title, over at least minGuesses.

@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <array>
+#include <map>
+
 #include <fmt/format.h>
 
 namespace stats {
@@ -87,13 +90,33 @@ sqlite3_stmt* SqliteStore::prepare(Connection& c, const char* sql) {
     return s;
 }
 
-void SqliteStore::recordAnswer(int id, int tries) {
-    const int bucket = triesBucket(tries);
+void SqliteStore::recordAnswer(int id, int tries) { commit({{id, tries}}, {}); }
+
+void SqliteStore::exec(Connection& c, const char* sql) {
+    if (sqlite3_exec(c.db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail(c, sql);
+}
+
+// One transaction for the whole batch, and one upsert per title however many reports it got:
+// the cost of a commit is shared by every report in it.
+void SqliteStore::commit(const std::vector<AnswerReport>& answers, const std::vector<Suggestion>& suggestions) {
+    if (answers.empty() && suggestions.empty()) return;
+    std::map<int, std::array<std::int64_t, 3>> sums;
+    for (const AnswerReport& a : answers) ++sums[a.id][static_cast<std::size_t>(triesBucket(a.tries))];
     std::lock_guard lock(writer_.mutex);
-    Reset reset{upsert_};
-    sqlite3_bind_int(upsert_, 1, id);
-    for (int i = 0; i < 3; ++i) sqlite3_bind_int(upsert_, 2 + i, i == bucket ? 1 : 0);
-    if (sqlite3_step(upsert_) != SQLITE_DONE) fail(writer_, "record answer");
+    exec(writer_, "BEGIN IMMEDIATE");
+    try {
+        for (const auto& [id, n] : sums) {
+            Reset reset{upsert_};
+            sqlite3_bind_int(upsert_, 1, id);
+            for (int i = 0; i < 3; ++i) sqlite3_bind_int64(upsert_, 2 + i, n[static_cast<std::size_t>(i)]);
+            if (sqlite3_step(upsert_) != SQLITE_DONE) fail(writer_, "record answer");
+        }
+        for (const Suggestion& s : suggestions) insertSuggestion(s);
+        exec(writer_, "COMMIT");
+    } catch (...) {
+        sqlite3_exec(writer_.db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
 }
 
 std::vector<TitleCounts> SqliteStore::counts(int titleCount) {
@@ -110,8 +133,9 @@ std::vector<TitleCounts> SqliteStore::counts(int titleCount) {
     return out;
 }
 
-void SqliteStore::addSuggestion(const Suggestion& s) {
-    std::lock_guard lock(writer_.mutex);
+void SqliteStore::addSuggestion(const Suggestion& s) { commit({}, {s}); }
+
+void SqliteStore::insertSuggestion(const Suggestion& s) {
     Reset reset{insertSuggestion_};
     sqlite3_bind_text(insertSuggestion_, 1, s.name.data(), static_cast<int>(s.name.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(insertSuggestion_, 2, s.description.data(), static_cast<int>(s.description.size()),

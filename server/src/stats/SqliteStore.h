@@ -21,6 +21,7 @@ public:
     void recordAnswer(int id, int tries) override;
     std::vector<TitleCounts> counts(int titleCount) override;
     void addSuggestion(const Suggestion& suggestion) override;
+    void commit(const std::vector<AnswerReport>& answers, const std::vector<Suggestion>& suggestions) override;
     std::vector<Suggestion> suggestions() override;
     std::string describe() const override { return "sqlite:" + path_; }
 
@@ -34,6 +35,8 @@ private:
     void open(Connection& c, bool writer);
     sqlite3_stmt* prepare(Connection& c, const char* sql);
     [[noreturn]] void fail(Connection& c, const char* what);
+    void exec(Connection& c, const char* sql);
+    void insertSuggestion(const Suggestion& s);
 
     std::string path_;
     Connection writer_;

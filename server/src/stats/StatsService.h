@@ -1,17 +1,15 @@
 // @file The HTTP face of the service: GET /statistics, POST /answer, POST /suggestion.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <string>
 
 #include "stats/Forms.h"
+#include "stats/HttpServer.h"
+#include "stats/ReportWriter.h"
+#include "stats/StatisticsSnapshot.h"
 #include "stats/Store.h"
-
-namespace httplib {
-class Server;
-}
 
 namespace stats {
 
@@ -20,11 +18,15 @@ struct ServiceOptions {
     std::size_t maxBodyBytes = 8192;
     std::size_t maxNameChars = 150;
     std::size_t maxDescriptionChars = 1000;
-    // A kept-alive connection holds its thread until it idles out, so threads are many and
-    // the idle time short.
-    int threads = 64;
-    int keepAliveSeconds = 1;
-    int ioTimeoutSeconds = 5;
+    int threads = 4;  // event threads
+    int keepAliveSeconds = 10;
+    int ioTimeoutSeconds = 10;  // deadline of one request, from its first line to its last byte
+    unsigned maxConnections = 4096;
+    unsigned maxPerAddress = 64;
+    std::size_t connectionMemory = 16384;
+    unsigned maxHeaders = 48;
+    // How old a served GET /statistics may be; 0 builds afresh after every change.
+    int statisticsMaxAge = 0;
 };
 
 class StatsService {
@@ -41,17 +43,19 @@ public:
     void stop();
     bool isRunning() const;
 
-    // The body of GET /statistics: one entry per catalogue title, zeros for unreported ones.
+    // The body of GET /statistics, read from the store now.
     std::string statisticsJson();
 
 private:
-    void routes();
+    void handle(HttpRequest& request, HttpServer::Reply reply);
+
     Store& store_;
     ServiceOptions options_;
-    std::unique_ptr<httplib::Server> server_;
-    int listenSocket_ = -1;
-    std::atomic<bool> running_{false};
-    std::atomic<bool> stopRequested_{false};
+    FormLimits limits_;
+    // Declared so that the HTTP layer goes first: its last replies still need the others.
+    ReportWriter writer_;
+    StatisticsSnapshot snapshot_;
+    HttpServer http_;
 };
 
 }  // namespace stats

@@ -7,6 +7,11 @@
 
 namespace stats {
 
+void Store::commit(const std::vector<AnswerReport>& answers, const std::vector<Suggestion>& suggestions) {
+    for (const AnswerReport& a : answers) recordAnswer(a.id, a.tries);
+    for (const Suggestion& s : suggestions) addSuggestion(s);
+}
+
 std::unique_ptr<Store> openStore(const std::string& address, int connections) {
     constexpr std::string_view sqlitePrefix = "sqlite:";
     constexpr std::string_view postgresPrefix = "postgres:";

@@ -16,6 +16,11 @@ struct TitleCounts {
     std::int64_t thirdTry = 0;  // third try or later
 };
 
+struct AnswerReport {
+    int id = 0;
+    int tries = 0;
+};
+
 struct Suggestion {
     std::string name;
     std::string description;
@@ -37,6 +42,11 @@ public:
     // Rows for ids 0 .. titleCount-1 that have been reported, in id order.
     virtual std::vector<TitleCounts> counts(int titleCount) = 0;
     virtual void addSuggestion(const Suggestion& suggestion) = 0;
+    // Everything in one transaction: all of it is stored, or (on a throw) none of it.
+    // The default stores one at a time, for stores without transactions.
+    virtual void commit(const std::vector<AnswerReport>& answers, const std::vector<Suggestion>& suggestions);
+    // True when other services may write to the same store, so local commits are not all there is.
+    virtual bool shared() const { return false; }
     virtual std::vector<Suggestion> suggestions() = 0;
     // For log lines: the kind and where, never a password.
     virtual std::string describe() const = 0;

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include <fmt/format.h>
+
 namespace stats {
 
 namespace {
@@ -30,6 +32,22 @@ bool isSpace(utf8proc_int32_t cp) {
     return c == UTF8PROC_CATEGORY_ZS || c == UTF8PROC_CATEGORY_ZL || c == UTF8PROC_CATEGORY_ZP;
 }
 
+bool isControl(utf8proc_int32_t cp) { return cp < 0x20 || (cp >= 0x7f && cp < 0xa0); }
+
+// Embeddings, overrides and isolates reorder the text around them: a name holding one can
+// print as something else than it is.
+bool isBidiControl(utf8proc_int32_t cp) {
+    return (cp >= 0x202a && cp <= 0x202e) || (cp >= 0x2066 && cp <= 0x2069);
+}
+
+// Draws nothing: format characters (zero-width space, byte-order mark, direction marks...),
+// line and paragraph separators, and the Hangul fillers that render as blanks.
+bool isInvisible(utf8proc_int32_t cp) {
+    if (cp == 0x115f || cp == 0x1160 || cp == 0x3164 || cp == 0xffa0) return true;
+    utf8proc_category_t c = utf8proc_category(cp);
+    return c == UTF8PROC_CATEGORY_CF || c == UTF8PROC_CATEGORY_ZL || c == UTF8PROC_CATEGORY_ZP;
+}
+
 }  // namespace
 
 std::optional<std::size_t> countCodePoints(std::string_view text) {
@@ -42,9 +60,17 @@ bool hasControlCharacters(std::string_view text, bool allowLineBreaks) {
     bool found = false;
     forEachCodePoint(text, [&](utf8proc_int32_t cp, std::size_t, std::size_t) {
         if (allowLineBreaks && (cp == '\t' || cp == '\n' || cp == '\r')) return;
-        if (cp < 0x20 || (cp >= 0x7f && cp < 0xa0)) found = true;
+        if (isControl(cp) || isBidiControl(cp)) found = true;
     });
     return found;
+}
+
+bool isBlank(std::string_view text) {
+    bool visible = false;
+    forEachCodePoint(text, [&](utf8proc_int32_t cp, std::size_t, std::size_t) {
+        if (!isSpace(cp) && !isInvisible(cp)) visible = true;
+    });
+    return !visible;
 }
 
 std::string trimSpaces(std::string_view text) {
@@ -75,8 +101,11 @@ std::string withoutControls(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     bool valid = forEachCodePoint(text, [&](utf8proc_int32_t cp, std::size_t at, std::size_t len) {
-        if (cp < 0x20 || (cp >= 0x7f && cp < 0xa0)) {
+        if (isControl(cp)) {
             out += '?';
+        } else if (isInvisible(cp) && cp != 0x200c && cp != 0x200d) {
+            // Shown, not obeyed; the joiners stay, as scripts and emoji need them.
+            out += fmt::format("<U+{:04X}>", cp);
         } else {
             out.append(text.substr(at, len));
         }

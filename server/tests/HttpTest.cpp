@@ -1,0 +1,266 @@
+// What the HTTP layer does with what no game client sends: framing, pipelining, limits, caching.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "Support.h"
+
+namespace stats {
+namespace {
+
+using test::LogCapture;
+using test::RunningService;
+namespace raw = test::raw;
+
+ServiceOptions options(int titles) {
+    ServiceOptions o;
+    o.titleCount = titles;
+    o.maxBodyBytes = 1024;
+    o.threads = 2;
+    return o;
+}
+
+std::string post(const std::string& body, const std::string& extraHeaders = "") {
+    return fmt::format("POST /answer HTTP/1.1\r\nHost: t\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                       "Content-Length: {}\r\n{}\r\n{}",
+                       body.size(), extraHeaders, body);
+}
+
+std::int64_t firstTries(Store& store, int id) {
+    for (const auto& c : store.counts(id + 1))
+        if (c.id == id) return c.firstTry + c.secondTry + c.thirdTry;
+    return 0;
+}
+
+// Requests a proxy in front may read otherwise than we do are refused whole, before any body
+// is read, with one log line; nothing behind them on the connection is taken as a request.
+TEST(HttpFraming, AmbiguousOrMalformedFramingIsRefusedWithOneLogLine) {
+    struct Case {
+        const char* name;
+        std::string request;
+        int status;
+        const char* logged;
+    };
+    const std::string smuggled = "id=1&tries=1";
+    const Case cases[] = {
+        {"two differing lengths",
+         "POST /answer HTTP/1.1\r\nHost: t\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+         "Content-Length: 12\r\nContent-Length: 3\r\n\r\n" + smuggled,
+         400, "more than one Content-Length"},
+        {"two equal lengths",
+         "POST /answer HTTP/1.1\r\nHost: t\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+         "Content-Length: 12\r\nContent-Length: 12\r\n\r\n" + smuggled,
+         400, "more than one Content-Length"},
+        {"length and chunked",
+         "POST /answer HTTP/1.1\r\nHost: t\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+         "Content-Length: 12\r\nTransfer-Encoding: chunked\r\n\r\n" + smuggled,
+         400, "both Content-Length and Transfer-Encoding"},
+        {"header line without a colon",
+         "POST /answer HTTP/1.1\r\nHost: t\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+         "Content-Length: 12\r\nX-Broken header\r\n\r\n" + smuggled,
+         400, "malformed or oversized request head"},
+        {"unreadable length",
+         "POST /answer HTTP/1.1\r\nHost: t\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+         "Content-Length: 12x\r\n\r\n" + smuggled,
+         400, "malformed or oversized request head"},
+        {"declared body over the limit",
+         "POST /answer HTTP/1.1\r\nHost: t\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+         "Content-Length: 1000000000\r\n\r\n" + smuggled,
+         400, "body over 1024 bytes"},
+        {"too many header lines", [] {
+             std::string r = "GET /statistics HTTP/1.1\r\nHost: t\r\n";
+             for (int i = 0; i < 60; ++i) r += fmt::format("X-H{}: v\r\n", i);
+             return r + "\r\n";
+         }(),
+         431, "more than 48 header lines"},
+    };
+    test::StoreHandle handle("sqlite");
+    auto store = handle.open();
+    RunningService svc(*store, options(3));
+    for (const Case& c : cases) {
+        LogCapture log;
+        int fd = raw::connectTo(svc.port());
+        ASSERT_GE(fd, 0);
+        // A well-formed request right behind: it must not be answered on this connection.
+        ASSERT_TRUE(raw::sendAll(fd, c.request + post(smuggled)));
+        auto answers = raw::readResponses(fd, 2, 2000);
+        ASSERT_GE(answers.size(), 1u) << c.name;
+        EXPECT_EQ(answers[0].status, c.status) << c.name;
+        EXPECT_EQ(answers.size(), 1u) << c.name << ": the request behind was answered";
+        EXPECT_TRUE(raw::closedWithin(fd, 2000)) << c.name;
+        ::close(fd);
+        // The library logs after the connection is gone; give it a moment.
+        for (int i = 0; i < 50 && log.count("refused") == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(log.count("refused"), 1) << c.name << "\n" << log.text();
+        EXPECT_EQ(log.count(c.logged), 1) << c.name << "\n" << log.text();
+    }
+    EXPECT_EQ(firstTries(*store, 1), 0) << "a smuggled request was stored";
+}
+
+TEST(HttpFraming, PipelinedRequestsAreAllAnsweredInOrder) {
+    test::StoreHandle handle("sqlite");
+    auto store = handle.open();
+    RunningService svc(*store, options(3));
+    int fd = raw::connectTo(svc.port());
+    ASSERT_GE(fd, 0);
+    const std::string get = "GET /statistics HTTP/1.1\r\nHost: t\r\n\r\n";
+    // One write: two reports, a refused one, a download, a third report.
+    ASSERT_TRUE(raw::sendAll(fd, post("id=0&tries=1") + post("id=0&tries=2") + post("id=9&tries=1") + get +
+                                     post("id=2&tries=1")));
+    auto answers = raw::readResponses(fd, 5, 5000);
+    ::close(fd);
+    ASSERT_EQ(answers.size(), 5u);
+    const int statuses[] = {200, 200, 400, 200, 200};
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(answers[i].status, statuses[i]) << i;
+    EXPECT_EQ(answers[2].body, "id outside the catalogue\n");
+    // The download came after two stored reports and sees both.
+    EXPECT_NE(answers[3].body.find(R"({"id":0,"first_try":1,"second_try":1,"third_try":0})"), std::string::npos)
+        << answers[3].body;
+    EXPECT_EQ(firstTries(*store, 0), 2);
+    EXPECT_EQ(firstTries(*store, 2), 1);
+}
+
+TEST(HttpLimits, SlowSendersAreCutAtTheDeadlineAndHealthyClientsGoOn) {
+    test::StoreHandle handle("sqlite");
+    auto store = handle.open();
+    auto o = options(3);
+    o.ioTimeoutSeconds = 1;
+    o.keepAliveSeconds = 5;
+    RunningService svc(*store, o);
+    LogCapture log;
+    // One dribbles its headers, one its body; each byte comes well inside the idle timeout.
+    int headers = raw::connectTo(svc.port(), "127.0.0.2");
+    int body = raw::connectTo(svc.port(), "127.0.0.2");
+    ASSERT_GE(headers, 0);
+    ASSERT_GE(body, 0);
+    ASSERT_TRUE(raw::sendAll(headers, "POST /answer HTTP/1.1\r\nHost: t\r\n"));
+    ASSERT_TRUE(raw::sendAll(body, "POST /answer HTTP/1.1\r\nHost: t\r\nContent-Type: "
+                                   "application/x-www-form-urlencoded\r\nContent-Length: 12\r\n\r\nid"));
+    auto start = std::chrono::steady_clock::now();
+    bool headersCut = false, bodyCut = false;
+    for (int i = 0; i < 40 && !(headersCut && bodyCut); ++i) {
+        headersCut = headersCut || !raw::sendAll(headers, "X") || raw::closedWithin(headers, 100);
+        bodyCut = bodyCut || !raw::sendAll(body, "=") || raw::closedWithin(body, 100);
+    }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(headersCut && bodyCut);
+    EXPECT_LT(seconds, 3.0);
+    ::close(headers);
+    ::close(body);
+    // The watchdog logs once it has cut its round of connections, a moment after they see it.
+    for (int i = 0; i < 100 && log.count("no complete request within 1 s") == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GE(log.count("no complete request within 1 s"), 1) << log.text();
+    EXPECT_EQ(firstTries(*store, 0), 0);
+    int fd = raw::connectTo(svc.port());
+    ASSERT_TRUE(raw::sendAll(fd, post("id=0&tries=1")));
+    auto r = raw::readResponses(fd, 1, 2000);
+    ::close(fd);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].status, 200);
+}
+
+TEST(HttpLimits, OneAddressGetsNoMoreThanItsShareOfConnections) {
+    test::StoreHandle handle("sqlite");
+    auto store = handle.open();
+    auto o = options(3);
+    o.maxPerAddress = 8;
+    RunningService svc(*store, o);
+    std::vector<int> fds;
+    for (int i = 0; i < 20; ++i) fds.push_back(raw::connectTo(svc.port(), "127.0.0.3"));
+    int open = 0;
+    for (int fd : fds) open += fd >= 0 && !raw::closedWithin(fd, 200);
+    EXPECT_EQ(open, 8);
+    // Another address is served meanwhile.
+    int fd = raw::connectTo(svc.port(), "127.0.0.4");
+    ASSERT_TRUE(raw::sendAll(fd, "GET /statistics HTTP/1.1\r\nHost: t\r\n\r\n"));
+    auto r = raw::readResponses(fd, 1, 2000);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].status, 200);
+    ::close(fd);
+    for (int f : fds)
+        if (f >= 0) ::close(f);
+}
+
+std::string gunzip(const std::string& in) {
+    z_stream z{};
+    inflateInit2(&z, 15 + 16);
+    std::string out(1 << 20, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    z.avail_in = static_cast<uInt>(in.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    int rc = inflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    inflateEnd(&z);
+    return rc == Z_STREAM_END ? out : "inflate failed";
+}
+
+raw::Response get(int port, const std::string& headers) {
+    int fd = raw::connectTo(port);
+    raw::sendAll(fd, "GET /statistics HTTP/1.1\r\nHost: t\r\n" + headers + "\r\n");
+    auto r = raw::readResponses(fd, 1, 3000);
+    ::close(fd);
+    return r.empty() ? raw::Response{} : r[0];
+}
+
+TEST(StatisticsSnapshot, GzipWhenAcceptedAndRevalidationByEtag) {
+    test::StoreHandle handle("sqlite");
+    auto store = handle.open();
+    store->recordAnswer(1, 2);
+    auto o = options(3);
+    o.statisticsMaxAge = 3;
+    RunningService svc(*store, o);
+    const std::string json = svc.service().statisticsJson();
+
+    auto plain = get(svc.port(), "");
+    const auto built = std::chrono::steady_clock::now();
+    ASSERT_EQ(plain.status, 200);
+    EXPECT_EQ(plain.body, json);
+    EXPECT_EQ(plain.header("Content-Encoding"), "");
+    EXPECT_EQ(plain.header("Cache-Control"), "public, max-age=3");
+    EXPECT_EQ(plain.header("Vary"), "Accept-Encoding");
+    ASSERT_FALSE(plain.header("ETag").empty());
+
+    const struct {
+        const char* acceptEncoding;
+        bool gzip;
+    } codings[] = {{"gzip", true}, {"deflate, gzip;q=0.5", true}, {"*", true}, {"gzip;q=0", false},
+                   {"identity", false}, {"br, GZIP", true}};
+    for (const auto& c : codings) {
+        auto r = get(svc.port(), fmt::format("Accept-Encoding: {}\r\n", c.acceptEncoding));
+        ASSERT_EQ(r.status, 200) << c.acceptEncoding;
+        EXPECT_EQ(r.header("Content-Encoding") == "gzip", c.gzip) << c.acceptEncoding;
+        EXPECT_EQ(c.gzip ? gunzip(r.body) : r.body, json) << c.acceptEncoding;
+        EXPECT_NE(r.header("ETag"), c.gzip ? plain.header("ETag") : "") << "one tag per representation";
+    }
+
+    auto again = get(svc.port(), "If-None-Match: " + plain.header("ETag") + "\r\n");
+    EXPECT_EQ(again.status, 304);
+    EXPECT_TRUE(again.body.empty());
+    EXPECT_EQ(get(svc.port(), "If-None-Match: \"other\"\r\n").status, 200);
+
+    // Within its max-age the snapshot stands; after it, a new report shows, under a new tag.
+    int fd = raw::connectTo(svc.port());
+    raw::sendAll(fd, post("id=0&tries=1"));
+    ASSERT_EQ(raw::readResponses(fd, 1, 2000).size(), 1u);
+    ::close(fd);
+    auto stale = get(svc.port(), "");
+    if (std::chrono::steady_clock::now() - built < std::chrono::milliseconds(2500)) {
+        EXPECT_EQ(stale.body, json);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(3100) - (std::chrono::steady_clock::now() - built));
+    auto later = get(svc.port(), "If-None-Match: " + plain.header("ETag") + "\r\n");
+    EXPECT_EQ(later.status, 200);
+    EXPECT_NE(later.header("ETag"), plain.header("ETag"));
+    EXPECT_NE(later.body.find(R"({"id":0,"first_try":1,)"), std::string::npos) << later.body;
+}
+
+}  // namespace
+}  // namespace stats
