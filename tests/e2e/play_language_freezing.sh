@@ -34,7 +34,7 @@ def check_game(language, frozen):
     check(last.text("Gameplay/TitleType") == strings["TitleType." + t["title_type"]], "kind of work label")
     check(last.answers()[last.flag("rightAnswerPosition")] == t["name_" + suffix], f"answers {last.answers()}")
     check(last.text(DESC).startswith(t["description_" + suffix]), f"description: {last.text(DESC)[:80]}")
-    check(last.text("Gameplay/TapToGoBack/Text") == strings["Gameplay.TapToGoBack"], "back notice")
+    check(last.text("Gameplay/TapToGoBack/Toast/Label") == strings["Gameplay.TapToGoBack"], "back notice")
     partly = [d for d in frames if HIDDEN in d.text(DESC)]
     if frozen:
         check(not partly, "a description was typed out while texts are frozen")

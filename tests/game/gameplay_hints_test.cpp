@@ -5,6 +5,7 @@
 
 #include "game/text/TextDescriptionAnimator.h"
 #include "platform/services/Localization.h"
+#include "platform/ui/Image.h"
 
 namespace gameplay_test {
 
@@ -106,7 +107,7 @@ TEST_F(GameplayHints, EmptyStockOffersAVideoWhoseRewardAddsOneHintShownOnTheButt
     auto* overlay = engine->scenes().findObject("AdVideoOverlay");
     ASSERT_NE(overlay, nullptr) << "the video is a full-screen overlay";
     frames(2);
-    EXPECT_EQ(overlay->find("Countdown")->getComponent<platform::Label>()->text(), "1");
+    EXPECT_EQ(overlay->find("Screen/Countdown")->getComponent<platform::Label>()->text(), "1");
     ASSERT_TRUE(until([this] { return db.HintFiftyFiftyCount == 1; }));
     EXPECT_EQ(engine->settings().getInt(db.DataName + "HintFiftyFiftyCount", -1), 1);
     frames(1);
@@ -164,11 +165,32 @@ TEST_F(GameplayHints, VideoClosedBeforeItsEndGrantsNothing) {
     c()->ShowRewarvedVid();
     auto* overlay = engine->scenes().findObject("AdVideoOverlay");
     ASSERT_NE(overlay, nullptr);
+    // Close is offered only after the first part of the video.
+    ASSERT_TRUE(untilWithThreads([overlay] { return overlay->find("Close")->activeInHierarchy(); }));
     overlay->find("Close")->getComponent<platform::Button>()->click();
     ASSERT_TRUE(until([this] { return logged("Rewarded Ad full screen content closed."); }));
     frames(5);
     EXPECT_EQ(db.HintInformationCount, 0);
     EXPECT_FALSE(logged("Vid was shown for: "));
+}
+
+TEST_F(GameplayHints, VideoIsOpaqueAndOffersCloseOnlyOnceItMayBeClosed) {
+    settings.Gameplay.Ads.VideoSeconds = 30;
+    settings.Gameplay.Ads.CloseAfterSeconds = 1;
+    start();
+    waitQuestion();
+    ASSERT_TRUE(untilWithThreads([this] { return c()->rewardBasedVideo != nullptr; }));
+    db.HintInformationCount = 0;
+    c()->HintShowConfirmation(2);
+    c()->ShowRewarvedVid();
+    auto* overlay = engine->scenes().findObject("AdVideoOverlay");
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->getComponent<platform::Image>()->color.a, 1.0f);
+    EXPECT_FALSE(overlay->find("Close")->activeInHierarchy());
+    frames(30);  // half a second
+    EXPECT_FALSE(overlay->find("Close")->activeInHierarchy());
+    frames(40);
+    EXPECT_TRUE(overlay->find("Close")->activeInHierarchy());
 }
 
 // As on a phone, the video in front takes the keys: Space used to skip the question under it, and

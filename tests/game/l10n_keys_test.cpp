@@ -103,6 +103,8 @@ std::set<int> firstN(int n) {
 int filledCount(const std::string& key, const std::string& language) {
     if (key == "Message.Feedback") return language == "English" ? 3 : 5;
     if (key == "Streak.Info") return 4;
+    if (key == "Results.Guessed") return 2;
+    if (key == "Results.FirstTry" || key == "Results.Streak") return 1;
     return 0;
 }
 

@@ -103,6 +103,7 @@ void applyGameplay(const json& g, GameplaySettings& s, const std::string& source
         Reader a(*it, source + ": Gameplay.Ads");
         a.number("LoadDelay", s.Ads.LoadDelay, 0, 60);
         a.number("VideoSeconds", s.Ads.VideoSeconds, 0, 120);
+        a.number("CloseAfterSeconds", s.Ads.CloseAfterSeconds, 0, 120);
         a.flag("FailLoad", s.Ads.FailLoad);
         a.flag("FailShow", s.Ads.FailShow);
     }

@@ -13,6 +13,7 @@ namespace game {
 struct AdSimulationSettings {
     float LoadDelay = 0.5f;      // seconds until a requested ad is ready
     float VideoSeconds = 5.0f;   // length of the video's countdown
+    float CloseAfterSeconds = 2.0f;  // the video's Close shows after this much of it
     bool FailLoad = false;
     bool FailShow = false;
 };

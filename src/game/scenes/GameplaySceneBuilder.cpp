@@ -1,19 +1,29 @@
 #include "game/scenes/GameplaySceneBuilder.h"
 
 #include <array>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "game/common/GameServices.h"
 #include "game/config/SceneSettings.h"
+#include "game/effects/EdgeFade.h"
+#include "game/effects/FloatingText.h"
+#include "game/effects/GameOverLook.h"
 #include "game/effects/HintButtonAnimation.h"
+#include "game/effects/HintGainEffect.h"
 #include "game/effects/InOutAnimator.h"
 #include "game/effects/MascotAnimation.h"
+#include "game/effects/Shake.h"
 #include "game/gameplay/GameplayController.h"
+#include "game/scenes/Palette.h"
+#include "game/scenes/Toast.h"
 #include "game/text/TextDescriptionAnimator.h"
 #include "game/text/TextTitleAnimator.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Input.h"
 #include "platform/core/Scene.h"
+#include "platform/services/Localization.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -30,20 +40,7 @@ using platform::GameObject;
 using platform::Vec2;
 using platform::Vec3;
 
-// The game's palette (docs/art.md).
-constexpr Color kBackground = Color::hex(0x1B1530FF);
-constexpr Color kCard = Color::hex(0x2D2550FF);
-constexpr Color kCardEdge = Color::hex(0x4A3F86FF);
-constexpr Color kRow = Color::hex(0x3B3170FF);
-constexpr Color kText = Color::hex(0xF4ECFFFF);
-constexpr Color kInk = Color::hex(0x1B1530FF);
-constexpr Color kAccent = Color::hex(0xFF8000FF);
-constexpr Color kAccentLight = Color::hex(0xFFA040FF);
-constexpr Color kCyan = Color::hex(0x7FDBFFFF);
-constexpr Color kCyanDark = Color::hex(0x3FA9D6FF);
-constexpr Color kPink = Color::hex(0xFF6F91FF);
-constexpr Color kGreen = Color::hex(0xB8E986FF);
-constexpr Color kYellow = Color::hex(0xFFD166FF);
+using namespace palette;
 
 GameObject* node(GameObject* parent, const char* name, Vec3 pos, Vec2 size) {
     auto* o = parent->addChild(name);
@@ -85,7 +82,7 @@ platform::Button* button(GameObject* parent, const char* name, Vec3 pos, Vec2 si
     img->outlineWidth = 2;
     auto* b = o->addComponent<platform::Button>();
     b->addClickHandler(std::move(onClick));
-    auto* l = textNode(o, "Label", {0, 0, 0}, {size.x - 30, size.y}, 46, kText, key);
+    auto* l = textNode(o, "Label", {0, 0, 0}, {size.x - 30, size.y}, 46, textOn(c), key);
     l->bold = true;
     return b;
 }
@@ -204,14 +201,8 @@ void GameplaySceneBuilder::build(platform::Scene& scene) {
     auto* titleType = node(root, "TitleType", {-130, -835, 0}, {740, 100});
     label(titleType, 58, kAccent, platform::Label::Align::Left)->bold = true;
     c->TitleType = titleType->addComponent<TextTitleAnimator>();
-
-    // The screen transition writes white with an opacity into the mascot's image: the picture
-    // carries its own colours.
-    auto* mascot = node(root, "Mascot", {390, -815, 0}, {270, 270});
-    panel(mascot, Color{1, 1, 1, 1}, 0)->raycast = false;
-    mascotAnimator(mascot);
-    mascot->addComponent<MascotAnimation>();
-    auto* raycastBlock = node(root, "HintRaycastBlock", mascot->localPosition, {0, 0});
+    // Dimmed under a dialog it must still read as a label, not as a rendering fault.
+    c->TitleType->MinAlpha = 0.65f;
 
     // The description, scrollable, inset in a card like the menu's so no line touches its rim.
     auto* card = node(root, "DescriptionCard", {0, -350, 0}, {1000, 720});
@@ -219,6 +210,19 @@ void GameplaySceneBuilder::build(platform::Scene& scene) {
     cardPanel->outline = kCardEdge;
     cardPanel->outlineWidth = 3;
     cardPanel->raycast = false;
+    // Drawn after the card, so she sits on its rim with the "?" on her hoodie whole.
+    // The screen transition writes white with an opacity into the mascot's image: the picture
+    // carries its own colours.
+    auto* mascot = node(root, "Mascot", {390, -815, 0}, {270, 270});
+    panel(mascot, Color{1, 1, 1, 1}, 0)->raycast = false;
+    mascotAnimator(mascot);
+    mascot->addComponent<MascotAnimation>();
+    // A wrong answer: the mascot shakes her head.
+    platform::Ref<Shake> mascotShake(mascot->addComponent<Shake>());
+    mascotShake->amplitude = 16;
+    mascotShake->seconds = 0.6f;
+    auto* raycastBlock = node(root, "HintRaycastBlock", mascot->localPosition, {0, 0});
+
     auto* scroll = node(root, "ScrollArea", {0, -350, 0}, {944, 644});
     panel(scroll, Color{0, 0, 0, 0}, 0);  // catches the drags between the lines
     auto* scrollView = scroll->addComponent<platform::ScrollView>();
@@ -230,9 +234,22 @@ void GameplaySceneBuilder::build(platform::Scene& scene) {
     c->Description = description->addComponent<TextDescriptionAnimator>();
     c->ScrollArea = scrollView;
     c->ScrollAreaContent = content->shared_from_this();
+    // Text fades out over the last 40 px wherever more of it lies beyond the edge.
+    for (bool top : {true, false}) {
+        auto* band = node(root, top ? "FadeTop" : "FadeBottom", {0, top ? -652.0f : -48.0f, 0}, {944, 40});
+        auto* fade = band->addComponent<EdgeFade>();
+        fade->Scroll = scrollView;
+        fade->AtTop = top;
+        fade->Color = kCard;
+    }
     scrollView->onValueChanged.add([ctl](float) {
         if (auto* g = ctl.get()) g->CheckIfTitleTypeMustBeHidden();
     });
+
+    // The confirmation's accept label: in game over it asks to start over, in its own words.
+    auto acceptLabel = std::make_shared<platform::Ref<platform::Label>>();
+
+    std::vector<platform::Button*> answerButtons;
 
     // Four answers, stacked.
     constexpr float kAnswerHeight = 128, kAnswerGap = 24;
@@ -247,8 +264,27 @@ void GameplaySceneBuilder::build(platform::Scene& scene) {
         panel(a, Color{1, 1, 1, 1}, kAnswerHeight * 0.3f);
         auto* b = a->addComponent<platform::Button>();
         b->normalColor = kRow;
-        b->addClickHandler(call([i](GameplayController& g) { g.TryToGiveAnswer(i); }));
+        platform::Ref<Shake> shake(a->addComponent<Shake>());
+        b->addClickHandler(call([i, shake, mascotShake, acceptLabel](GameplayController& g) {
+            if (g.IS_GAME_OVER)
+                if (auto* l = acceptLabel->get()) l->setLocalizationKey("Gameplay.StartOver");
+            const bool judged = !g.IS_GAME_OVER && !g.IS_RETURN_INITIATED;
+            const bool armed = g.IS_HINT_RIGHT_TO_MISTAKE;
+            g.TryToGiveAnswer(i);
+            if (!judged || i == g.rightAnswerPosition) return;
+            if (armed && !g.IS_HINT_RIGHT_TO_MISTAKE) {
+                // Forgiven: this button says so, the others stay in play.
+                if (auto* s = shake.get()) {
+                    s->Play();
+                    FloatingText::Spawn(s->gameObject(), platform::Localization::current().get("Gameplay.Forgiven"),
+                                        {250, -40, 0}, kAccentLight, 48, {440, 90});
+                }
+            } else if (auto* m = mascotShake.get()) {
+                m->Play();
+            }
+        }));
         answerAnimator(a);
+        answerButtons.push_back(b);
         auto* l = node(a, "Label", {0, 0, 0}, {880, kAnswerHeight});
         label(l, 44, kText)->bold = true;
         auto* typer = l->addComponent<TextTitleAnimator>();
@@ -262,7 +298,7 @@ void GameplaySceneBuilder::build(platform::Scene& scene) {
     auto badge = platform::loadSprite("art/badge.svg", 64, 64);
     for (int i = 0; i < 3; ++i) {
         const auto at = static_cast<std::size_t>(i);
-        auto* h = node(root, hintNames[at], {-290.0f + 290.0f * static_cast<float>(i), 775, 0}, {160, 160});
+        auto* h = node(root, hintNames[at], {-290.0f + 290.0f * static_cast<float>(i), 760, 0}, {160, 160});
         panel(h, Color{1, 1, 1, 1}, 0)->sprite = platform::loadSprite(hintIcons[at], 160, 160);
         auto* hb = h->addComponent<platform::Button>();
         hb->pressedColor = Color{0.75f, 0.72f, 0.85f, 1};
@@ -275,6 +311,10 @@ void GameplaySceneBuilder::build(platform::Scene& scene) {
         anim->Knob->raycast = false;
         anim->Text = textNode(knob, "Count", {0, 1, 0}, {76, 76}, 40, kText);
         anim->Text->bold = true;
+        auto* gain = h->addComponent<HintGainEffect>();
+        gain->Count = anim->Text;
+        gain->Knob = anim->Knob;
+        gain->GainColor = kYellow;
         c->HintButtons.push_back(anim);
     }
 
@@ -283,8 +323,20 @@ void GameplaySceneBuilder::build(platform::Scene& scene) {
     c->FeedbackLabel = textNode(&feedback->gameObject(), "Text", {0, 0, 0}, {900, 640}, 48, kText);
     c->FeedbackBox = feedback;
 
+    // The end: a results card over the stack, whose first three rows read as text.
     auto* gameOver = dialog(root, "GameOverPanel", {0, -350, 0}, {1000, 720}, kYellow);
-    textNode(&gameOver->gameObject(), "Text", {0, 0, 0}, {900, 640}, 72, kYellow, "Gameplay.GameOver")->bold = true;
+    auto* gameOverObj = &gameOver->gameObject();
+    textNode(gameOverObj, "Text", {0, -230, 0}, {900, 120}, 72, kYellow, "Gameplay.GameOver")->bold = true;
+    auto* results = node(gameOverObj, "Results", {0, 70, 0}, {860, 420});
+    panel(results, kRow, 36)->raycast = false;
+    auto resultRow = [&](const char* name, float y) { return textNode(results, name, {0, y, 0}, {780, 110}, 48, kText); };
+    auto* look = root->addComponent<GameOverLook>();
+    look->Controller = c;
+    look->Guessed = resultRow("Guessed", -130);
+    look->FirstTry = resultRow("FirstTry", 0);
+    look->Streak = resultRow("Streak", 130);
+    look->TextRowColors = {kMuted, kText, kYellow};
+    for (std::size_t i = 0; i < 3; ++i) look->TextRows.push_back(answerButtons[i]);
     c->GameOver = gameOver;
 
     auto* tutorial = dialog(root, "Tutorial", {0, -350, 0}, {1000, 720}, kCyanDark);
@@ -294,8 +346,9 @@ void GameplaySceneBuilder::build(platform::Scene& scene) {
     auto* confirm = dialog(root, "HintConfirmation", {0, -350, 0}, {1000, 720}, kAccent);
     auto* confirmObj = &confirm->gameObject();
     c->HintMessage = textNode(confirmObj, "Message", {0, -110, 0}, {900, 440}, 48, kText);
-    button(confirmObj, "Accept", {225, 250, 0}, {420, 140}, "Gameplay.Ok", kAccent,
-           call([](GameplayController& g) { g.HintActivate(); }));
+    auto* accept = button(confirmObj, "Accept", {225, 250, 0}, {420, 140}, "Gameplay.Ok", kAccent,
+                          call([](GameplayController& g) { g.HintActivate(); }));
+    *acceptLabel = accept->gameObject().find("Label")->getComponent<platform::Label>();
     // Cancel also brings the hint buttons back, which opening the dialog closed.
     button(confirmObj, "Cancel", {-225, 250, 0}, {420, 140}, "Gameplay.Cancel", kRow, call([](GameplayController& g) {
                g.HintCloseConfirmation();
@@ -323,12 +376,9 @@ void GameplaySceneBuilder::build(platform::Scene& scene) {
     c->StreakMessage->bold = true;
     c->StreakAnimator = popupAnimator(streak, 2.5f);
 
-    auto* tapToGoBack = node(root, "TapToGoBack", {0, 895, 0}, {860, 96});
-    auto* toast = panel(tapToGoBack, Color::hex(0x3B3170F0), 48);
-    toast->outline = kCardEdge;
-    toast->outlineWidth = 2;
-    textNode(tapToGoBack, "Text", {0, 0, 0}, {820, 96}, 40, kText, "Gameplay.TapToGoBack");
-    c->TapToGoBack = popupAnimator(tapToGoBack, 2.8f);
+    // Over the hint buttons, clear of a phone's gesture bar.
+    auto* tapToGoBack = node(root, "TapToGoBack", {0, 790, 0}, {1020, 100});
+    c->TapToGoBack = buildToast(scene, *tapToGoBack, "Gameplay.TapToGoBack");
 
     // The whole screen's transition.
     auto* io = root->addComponent<InOutAnimator>();

@@ -13,6 +13,8 @@
 #include "game/effects/SoundController.h"
 #include "game/menu/DropdownFadeHelper.h"
 #include "game/menu/MenuController.h"
+#include "game/scenes/Palette.h"
+#include "game/scenes/Toast.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Scene.h"
@@ -32,19 +34,7 @@ using namespace platform;
 
 namespace {
 
-// The game's dark palette (docs/art.md).
-constexpr Color kBackground = Color::hex(0x1B1530FF);
-constexpr Color kCard = Color::hex(0x2D2550FF);
-constexpr Color kCardEdge = Color::hex(0x4A3F86FF);
-constexpr Color kRow = Color::hex(0x3B3170FF);
-constexpr Color kText = Color::hex(0xF4ECFFFF);
-constexpr Color kMuted = Color::hex(0xBBB0D8FF);
-constexpr Color kAccent = Color::hex(0xFF8000FF);
-constexpr Color kAccentHot = Color::hex(0xFFD166FF);
-constexpr Color kPink = Color::hex(0xFF6F91FF);
-constexpr Color kCyan = Color::hex(0x3FA9D6FF);
-constexpr Color kField = Color::hex(0xF4ECFFFF);
-constexpr Color kShadow{0, 0, 0, 0.62f};
+using namespace palette;
 
 GameObject* node(Scene& scene, const std::string& name, GameObject* parent, Vec2 pos, Vec2 size) {
     GameObject* o = scene.createObject(name, parent);
@@ -81,7 +71,7 @@ Button* button(Scene& scene, GameObject* parent, const std::string& name, const 
     img->outlineWidth = 2;
     auto* b = o->addComponent<Button>();
     b->addClickHandler(std::move(onClick));
-    text(scene, o, "Label", key, fontSize, kText, {0, 0}, {size.x - 30, size.y}, Label::Align::Center, true);
+    text(scene, o, "Label", key, fontSize, textOn(colour), {0, 0}, {size.x - 30, size.y}, Label::Align::Center, true);
     return b;
 }
 
@@ -110,7 +100,7 @@ Animator* buttonAnimator(GameObject* root, bool withPressed, Color normal) {
             .scale("Body", {{0, {1, 1, 1}}, {0.15f, {1.14f, 1.14f, 1}}, {0.45f, {1.06f, 1.06f, 1}}})
             .active("Body", {{0, true}})
             .color("Body", {{0, normal}}, Ease::Linear)
-            .color("Body", {{0.1f, kAccentHot}});
+            .color("Body", {{0.1f, kYellow}});
     }
     a->setDefaultState("Hidden");
     return a;
@@ -210,7 +200,7 @@ void MenuSceneBuilder::build(Scene& scene) {
     mainAnim->setDefaultState("Hidden");
 
     // --- the mascot: enters from the right, leaves to the left ---
-    GameObject* mascotRoot = node(scene, "Mascot", nullptr, {0, -60}, {400, 600});
+    GameObject* mascotRoot = node(scene, "Mascot", nullptr, {0, -10}, {400, 600});
     GameObject* girl = node(scene, "Girl", mascotRoot, {1000, 0}, {400, 600});
     girl->addComponent<Image>()->raycast = false;
     auto* girlAnim = girl->addComponent<MenuGirlAnimator>();
@@ -240,11 +230,11 @@ void MenuSceneBuilder::build(Scene& scene) {
         return buttonAnimator(root, pressed, colour);
     };
     Ref<MenuController> m(menu);
-    auto* playAnim = mainButton("PlayButton", "Menu.Play", {0, 400}, {740, 160}, kAccent, 64,
+    auto* playAnim = mainButton("PlayButton", "Menu.Play", {0, 470}, {740, 160}, kAccent, 64,
                                 [m] { if (m) m->ClickPlayButton(); }, true);
-    auto* settingsAnim = mainButton("SettingsButton", "Menu.Settings", {-190, 600}, {360, 124}, kCyan, 44,
+    auto* settingsAnim = mainButton("SettingsButton", "Menu.Settings", {-190, 680}, {360, 124}, kCyanDark, 44,
                                     [m] { if (m) m->ClickSettingsButton(); }, false);
-    auto* suggestAnim = mainButton("SuggestButton", "Menu.Suggest", {190, 600}, {360, 124}, kCyan, 44,
+    auto* suggestAnim = mainButton("SuggestButton", "Menu.Suggest", {190, 680}, {360, 124}, kCyanDark, 44,
                                    [m] { if (m) m->ClickSuggestButton(); }, false);
     auto back = [m] { if (m) m->ClickBackButton(); };
 
@@ -283,7 +273,7 @@ void MenuSceneBuilder::build(Scene& scene) {
     GameObject* typeObj = node(scene, "TypeDropdown", form, {0, -440}, {820, 104});
     fill(typeObj, kField, 28);
     auto* dropdown = typeObj->addComponent<Dropdown>();
-    dropdown->itemTextColor = Color{0.08f, 0.09f, 0.13f, 1};
+    dropdown->itemTextColor = kFieldText;
     dropdown->itemHeight = 104;
     dropdown->cornerRadius = 28;
     dropdown->captionText()->fontSize = 44;
@@ -294,7 +284,7 @@ void MenuSceneBuilder::build(Scene& scene) {
         field->multiLine = multi;
         field->characterLimit = multi ? 1000 : 120;
         field->textComponent()->fontSize = 44;
-        field->textComponent()->color = Color{0.08f, 0.09f, 0.13f, 1};
+        field->textComponent()->color = kFieldText;
         field->placeholder()->fontSize = 44;
         field->placeholder()->setLocalizationKey(placeholderKey);
         field->placeholder()->color = MenuController::PLACEHOLDER_NORMAL_COLOR;
@@ -314,7 +304,7 @@ void MenuSceneBuilder::build(Scene& scene) {
     veil->setActive(false);
     GameObject* thanks = node(scene, "Thanks", inner, {0, -120}, {860, 600});
     fill(thanks, kRow, 40);
-    Label* resultTitle = text(scene, thanks, "Heart", "Suggest.SendingTitle", 80, kAccentHot, {0, -120}, {800, 130},
+    Label* resultTitle = text(scene, thanks, "Heart", "Suggest.SendingTitle", 80, kYellow, {0, -120}, {800, 130},
                               Label::Align::Center, true);
     Label* resultText = text(scene, thanks, "Text", "Suggest.SendingText", 46, kText, {0, 80}, {780, 240});
     thanks->setActive(false);
@@ -361,25 +351,8 @@ void MenuSceneBuilder::build(Scene& scene) {
     button(scene, reviewCard, "LaterButton", "Review.Later", {0, 290}, {620, 110}, kRow, 46, back);
 
     // --- the tap-to-go-back hint: shows itself once per "Open" and leaves by itself ---
-    GameObject* hintRoot = node(scene, "TapToGoBack", nullptr, {0, 800}, {860, 110});
-    GameObject* toast = node(scene, "Toast", hintRoot, {0, 0}, {860, 110});
-    fill(toast, Color::hex(0x2E3450F0), 55);
-    text(scene, toast, "Label", "Menu.TapToGoBack", 42, kText, {0, 0}, {820, 100});
-    toast->setActive(false);
-    auto* hintAnim = hintRoot->addComponent<Animator>();
-    hintAnim->addTrigger("Open");
-    hintAnim->addState("Idle", 0).active("Toast", {{0, false}});
-    hintAnim->addState("Open", 2.6f)
-        .active("Toast", {{0, true}, {2.6f, false}})
-        .position("Toast", {{0, {0, 80, 0}}, {0.25f, {0, 0, 0}}, {2.3f, {0, 0, 0}}, {2.6f, {0, 80, 0}}})
-        .color("Toast", {{0, Color{0.18f, 0.2f, 0.31f, 0}}, {0.25f, Color{0.18f, 0.2f, 0.31f, 0.94f}},
-                         {2.3f, Color{0.18f, 0.2f, 0.31f, 0.94f}}, {2.6f, Color{0.18f, 0.2f, 0.31f, 0}}})
-        .opacity("Toast/Label", {{0, 0.0f}, {0.25f, 1.0f}, {2.3f, 1.0f}, {2.6f, 0.0f}})
-        .thenGoTo("Idle");
-    auto& again = hintAnim->addAnyStateTransition("Open");
-    again.when(AnimatorCondition::trigger("Open"));
-    again.canTransitionToSelf = true;
-    hintAnim->setDefaultState("Idle");
+    GameObject* hintRoot = node(scene, "TapToGoBack", nullptr, {0, 780}, {1020, 100});
+    auto* hintAnim = buildToast(scene, *hintRoot, "Menu.TapToGoBack");
 
     // --- wiring ---
     menu->MainScreen = mainAnim;
@@ -405,6 +378,12 @@ void MenuSceneBuilder::build(Scene& scene) {
     switches[1]->onValueChanged.add([m](bool) { if (m) m->ToggleSound(); });
     switches[2]->onValueChanged.add([m](bool) { if (m) m->ToggleFreezing(); });
     static_cast<MenuLinks&>(*menu) = GameServices::current().settings().Menu.Links;
+    // A credit without a real address would open nothing: it is not offered.
+    auto hasAddress = [](const std::string& link) { return link.rfind("https://", 0) == 0 && link.size() > 8; };
+    for (auto [name, link] : {std::pair{"AnimationByButton", &menu->LINK_ANIMATION_BY},
+                              std::pair{"MusicByButton", &menu->LINK_MUSIC_BY},
+                              std::pair{"DevelopedByButton", &menu->LINK_DEVELOPED_BY}})
+        if (!hasAddress(*link)) settingsCard->find(name)->setActive(false);
 }
 
 }  // namespace game

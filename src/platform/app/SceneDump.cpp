@@ -5,6 +5,7 @@
 #include "platform/core/Engine.h"
 #include "platform/services/Application.h"
 #include "platform/services/Log.h"
+#include "platform/ui/Label.h"
 
 namespace platform {
 
@@ -31,8 +32,10 @@ nlohmann::json SceneDump::object(const GameObject& obj) {
     j["size"] = {{"width", obj.size.x}, {"height", obj.size.y}};
     Rect r = obj.worldRect();
     j["rect"] = {{"x", r.x}, {"y", r.y}, {"width", r.w}, {"height", r.h}};
+    bool clips = false;
     for (auto& c : obj.components()) {
         if (c->isDestroyed()) continue;
+        clips = clips || c->clipsChildren();
         nlohmann::json part = nlohmann::json::object();
         try {
             c->dump(part);
@@ -41,10 +44,16 @@ nlohmann::json SceneDump::object(const GameObject& obj) {
             log::errorf("dump failed on {} ({}): {}", obj.path(), c->typeName(), e.what());
             part = {{"dumpError", e.what()}};
         }
+        // Where a label's lines are drawn: what a check of the rendered screen looks at.
+        if (auto* label = dynamic_cast<const Label*>(c.get())) {
+            const Rect t = label->textBounds();
+            part["textRect"] = {{"x", t.x}, {"y", t.y}, {"width", t.w}, {"height", t.h}};
+        }
         nlohmann::json& slot = j[c->typeName()];
         if (slot.is_object() && part.is_object()) slot.update(part);
         else slot = std::move(part);
     }
+    if (clips) j["clipsChildren"] = true;
     return j;
 }
 

@@ -14,10 +14,6 @@
 #include "platform/services/Log.h"
 #include "platform/services/ResourceDirs.h"
 
-#ifndef TQ_VERSION
-#define TQ_VERSION "0.0.0"
-#endif
-
 namespace platform {
 
 namespace {
@@ -112,7 +108,9 @@ void Application::setSystemLanguageOverride(std::string name) {
     else s->languageOverride = std::move(name);
 }
 
-std::string Application::version() { return TQ_VERSION; }
+std::string Application::version() {
+    return Engine::exists() ? Engine::current().options().identity.version : AppIdentity{}.version;
+}
 
 void Application::openURL(const std::string& url) {
     if (auto* s = writable("Open address")) s->opened.push_back(url);

@@ -26,6 +26,9 @@ void Image::render(Canvas& canvas) {
     renderInto(canvas, gameObject().worldRect(), std::min(std::abs(s.x), std::abs(s.y)));
 }
 
-void Image::dump(nlohmann::json& out) const { out["color"] = {color.r, color.g, color.b, color.a}; }
+void Image::dump(nlohmann::json& out) const {
+    out["color"] = {color.r, color.g, color.b, color.a};
+    out["sprite"] = sprite != nullptr;
+}
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/ui/Label.h"
 
+#include <cmath>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Engine.h"
@@ -50,9 +52,26 @@ void Label::render(Canvas& canvas) {
     renderInto(canvas, gameObject().worldRect(), scale);
 }
 
+Rect Label::textBounds() const {
+    const Rect r = gameObject().worldRect();
+    const float scale = std::abs(gameObject().worldScale().y);
+    const Font* font = scale > 1e-3f && !block_.rich().text.empty() ? Font::get(bold, fontSize) : nullptr;
+    if (!font) return {r.x + r.w / 2, r.y + r.h / 2, 0, 0};
+    const TextLayout& layout = block_.layout(*font, params(r.w / scale), color);
+    const float w = layout.width() * scale, h = layout.height() * scale;
+    float x = r.x, y = r.y;
+    if (align == Align::Center) x += (r.w - w) * 0.5f;
+    else if (align == Align::Right) x += r.w - w;
+    if (valign == VAlign::Middle) y += (r.h - h) * 0.5f;
+    else if (valign == VAlign::Bottom) y += r.h - h;
+    return {x, y, w, h};
+}
+
 void Label::dump(nlohmann::json& out) const {
     out["text"] = text();
     out["opacity"] = opacity;
+    out["fontSize"] = fontSize;
+    out["color"] = {color.r, color.g, color.b, color.a};
 }
 
 void Label::setLocalizationKey(std::string key) {

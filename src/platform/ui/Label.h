@@ -27,6 +27,8 @@ public:
     // Height of the laid-out text at that width (at the label's own size, unscaled).
     float preferredHeight(float width) const;
     float preferredHeight() const;
+    // The box the laid-out lines take, in world units, as render() places them.
+    Rect textBounds() const;
 
     // The text follows the key in the current language, on every language change.
     void setLocalizationKey(std::string key);

@@ -1,5 +1,6 @@
 #include "game/gameplay/ads/SimulatedAds.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -7,6 +8,8 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Input.h"
 #include "platform/core/Time.h"
+#include "game/scenes/Palette.h"
+#include "platform/services/Localization.h"
 #include "platform/services/Log.h"
 #include "platform/services/Timers.h"
 #include "platform/ui/Button.h"
@@ -103,27 +106,60 @@ void SimulatedRewardedAd::Show(std::function<void(const Reward&)> onUserEarnedRe
         return;
     }
 
+    // An opaque full-screen player: nothing of the game shows through.
+    namespace pal = game::palette;
+    auto& text = platform::Localization::current();
     auto* root = platform::GameObject::create("AdVideoOverlay");
     root->size = {platform::Camera::kLogicalWidth, platform::Camera::kLogicalHeight};
     auto* shade = root->addComponent<platform::Image>();
-    shade->color = platform::Color::hex(0x05060AF2);
+    shade->color = platform::Color::hex(0x08060FFF);
     auto* overlay = root->addComponent<AdVideoOverlay>();
     overlay->remaining = sdk->settings().VideoSeconds;
+    overlay->length = sdk->settings().VideoSeconds;
+    overlay->closableAfter = sdk->settings().CloseAfterSeconds;
     overlay->ad = self;
     overlay->sdk = sdk;
-    addLabel(root, "Caption", "Rewarded video", 56, {0, -300, 0}, {900, 100});
-    overlay->countdown = addLabel(root, "Countdown", "", 160, {0, 0, 0}, {600, 240});
+    auto* screen = root->addChild("Screen");
+    screen->size = {1000, 562};
+    auto* screenImage = screen->addComponent<platform::Image>();
+    screenImage->color = pal::kCard;
+    screenImage->cornerRadius = 24;
+    screenImage->outline = pal::kCardEdge;
+    screenImage->outlineWidth = 3;
+    addLabel(root, "Caption", text.get("Ads.Caption"), 56, {0, -400, 0}, {960, 100})->color = pal::kText;
+    overlay->countdown = addLabel(screen, "Countdown", "", 200, {0, -20, 0}, {600, 260});
+    overlay->countdown->color = pal::kYellow;
+    overlay->countdown->bold = true;
+    auto* note = addLabel(root, "Note", text.get("Ads.Note"), 44, {0, 400, 0}, {960, 90});
+    note->color = pal::kMuted;
+    auto* bar = root->addChild("Progress");
+    bar->localPosition = {0, 320, 0};
+    bar->size = {1000, 16};
+    auto* track = bar->addComponent<platform::Image>();
+    track->color = pal::kRow;
+    track->cornerRadius = 8;
+    auto* fillObj = bar->addChild("Fill");
+    fillObj->size = {0, 16};
+    auto* fill = fillObj->addComponent<platform::Image>();
+    fill->color = pal::kAccent;
+    fill->cornerRadius = 8;
+    overlay->progress = fillObj->shared_from_this();
 
+    // Close sits in the corner once the video may be closed.
     auto* close = root->addChild("Close");
-    close->localPosition = {380, -820, 0};
-    close->size = {220, 110};
+    close->localPosition = {390, -850, 0};
+    close->size = {240, 110};
     auto* closeImage = close->addComponent<platform::Image>();
-    closeImage->color = platform::Color::hex(0x3A3F4BFF);
-    closeImage->cornerRadius = 24;
+    closeImage->color = pal::kRow;
+    closeImage->cornerRadius = 55;
+    closeImage->outline = pal::kCardEdge;
+    closeImage->outlineWidth = 2;
     close->addComponent<platform::Button>()->addClickHandler([ref = platform::Ref<AdVideoOverlay>(overlay)] {
         if (auto* o = ref.get()) o->close();
     });
-    addLabel(close, "Label", "Close", 44, {0, 0, 0}, {220, 110});
+    addLabel(close, "Label", text.get("Ads.Close"), 44, {0, 0, 0}, {220, 110})->color = pal::kText;
+    close->setActive(overlay->closableAfter <= 0);
+    overlay->closeButton = close->shared_from_this();
     root->setAsLastSibling();
     overlay_ = overlay;
     sdk->videoInFront(platform::Ref<AdVideoOverlay>(overlay));
@@ -152,6 +188,13 @@ void AdVideoOverlay::update() {
     if (platform::Input::getKeyUp(platform::Key::Escape)) return close();
     remaining -= platform::Time::deltaTime();
     if (auto* l = countdown.get()) l->setText(fmt::format("{}", static_cast<int>(std::ceil(std::max(0.0f, remaining)))));
+    const float played = length - remaining;
+    if (auto c = closeButton.lock(); c && !c->activeSelf() && played >= closableAfter) c->setActive(true);
+    if (auto p = progress.lock(); p && length > 0) {
+        const float share = std::clamp(played / length, 0.0f, 1.0f);
+        p->size.x = 1000 * share;
+        p->localPosition.x = -500 + 500 * share;
+    }
     if (remaining <= 0) {
         finished_ = true;
         if (auto a = ad.lock()) a->videoEnded(true);

@@ -12,8 +12,9 @@
 #include "platform/core/Component.h"
 
 namespace platform {
+class GameObject;
 class Label;
-}
+}  // namespace platform
 
 namespace game::ads {
 
@@ -57,7 +58,11 @@ public:
     void close();
     const char* typeName() const override { return "AdVideoOverlay"; }
 
+    float length = 0;         // the whole video, seconds
+    float closableAfter = 0;  // Close shows after this much of it
     platform::Ref<platform::Label> countdown;
+    std::weak_ptr<platform::GameObject> closeButton;
+    std::weak_ptr<platform::GameObject> progress;
 
 private:
     bool finished_ = false;
