@@ -68,7 +68,7 @@ int runGame(int argc, char** argv) {
     // Two games on one data folder (a double click) would fight over one store.
     if (cl.options.dataDir.empty()) cl.options.dataDir = platform::defaultDataDir(cl.options.identity);
     std::string holder;
-    auto lock = platform::InstanceLock::acquire(cl.options.dataDir, holder);
+    auto lock = platform::InstanceLock::acquire(cl.options.dataDir / cl.options.identity.lockFile, holder);
     if (!lock) {
         std::cerr << "titlequiz: the game is already running with the data folder " << cl.options.dataDir.string()
                   << " (" << holder << ")\n";

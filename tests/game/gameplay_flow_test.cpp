@@ -275,7 +275,7 @@ TEST_F(GameplayFlow, SpaceSkipsTheQuestionWithoutRecordingIt) {
 // leave a blank question with four live empty buttons under the feedback box. The end of the
 // tutorial, due while the next question is typed, must not switch them on early either.
 TEST_F(GameplayFlow, AnswersAreOffFromTheMomentSpacePreparesTheNextQuestion) {
-    for (const Prefs prefs : {Prefs{true, true}, Prefs{false, false}}) {
+    for (const Prefs& prefs : {Prefs{true, true}, Prefs{false, false}}) {
         SCOPED_TRACE(prefs.freezing ? "frozen texts" : "typed texts, over the tutorial");
         db = game::Database();
         start(prefs);

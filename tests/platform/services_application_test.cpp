@@ -60,11 +60,12 @@ TEST(ApplicationServices, HeadlessOpenIsRecordedAndQuitGoesToTheHook) {
     auto opts = platform::EngineOptions::logicOnly();
     opts.dataDir = data.path();
     opts.assetsDir = "/tmp/assets";
+    opts.identity.version = "9.8.7";
     platform::Engine engine(opts);
     EXPECT_TRUE(Application::isHeadless());
     EXPECT_EQ(Application::dataDir(), data.path());
     EXPECT_EQ(Application::assetsDir(), "/tmp/assets");
-    EXPECT_FALSE(Application::version().empty());
+    EXPECT_EQ(Application::version(), "9.8.7") << "the game's own, handed in";
 
     Application::clearOpenedURLs();
     Application::openURL("https://example.invalid/store");

@@ -545,21 +545,22 @@ TEST(SqliteSettingsStoreFaults, FolderInThePlaceOfTheLogIsMovedAsideAndTheRowsKe
 // who holds the folder, and the lock goes with the process that held it.
 TEST(InstanceLock, OneHolderPerDataFolderUntilItEnds) {
     TempDir dir;
+    const auto lockFile = dir.path() / "game.lock";
     std::string why;
     {
-        auto first = platform::InstanceLock::acquire(dir.path(), why);
+        auto first = platform::InstanceLock::acquire(lockFile, why);
         ASSERT_TRUE(first);
-        auto second = platform::InstanceLock::acquire(dir.path(), why);
+        auto second = platform::InstanceLock::acquire(lockFile, why);
         EXPECT_FALSE(second);
         EXPECT_EQ(why, "process " + std::to_string(getpid()));
-        int status = inChild([&] { return platform::InstanceLock::acquire(dir.path(), why) ? 1 : 0; });
+        int status = inChild([&] { return platform::InstanceLock::acquire(lockFile, why) ? 1 : 0; });
         EXPECT_EQ(status, 0) << "another process is refused too";
     }
-    EXPECT_TRUE(platform::InstanceLock::acquire(dir.path(), why));
+    EXPECT_TRUE(platform::InstanceLock::acquire(lockFile, why));
     // A killed holder leaves no lock behind.
     inKilledChild([&] {
-        auto held = platform::InstanceLock::acquire(dir.path(), why);
+        auto held = platform::InstanceLock::acquire(lockFile, why);
         dieNow();
     });
-    EXPECT_TRUE(platform::InstanceLock::acquire(dir.path(), why));
+    EXPECT_TRUE(platform::InstanceLock::acquire(lockFile, why));
 }

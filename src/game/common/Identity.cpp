@@ -1,7 +1,5 @@
 #include "game/common/Identity.h"
 
-#include "platform/services/Application.h"
-
 namespace game {
 
 platform::AppIdentity gameIdentity() {
@@ -9,8 +7,10 @@ platform::AppIdentity gameIdentity() {
     id.organisation = "TitleQuiz";
     id.name = "TitleQuiz";
     id.windowTitle = "Title Quiz";
-    id.userAgent = "TitleQuiz/" + platform::Application::version();
+    id.version = TQ_VERSION;
+    id.userAgent = "TitleQuiz/" + id.version;
     id.logFile = "titlequiz.log";
+    id.lockFile = "titlequiz.lock";
     id.background = platform::Color::hex(0x1B1530FF);  // the palette's background (docs/art.md)
     return id;
 }

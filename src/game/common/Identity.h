@@ -1,4 +1,4 @@
-// @file What the engine shows of the game: names, window title, web user agent, background.
+// @file What the engine shows of the game: names, version, window title, web user agent, background.
 #pragma once
 
 #include "platform/core/Engine.h"

@@ -41,9 +41,11 @@ struct ApplicationState;
 struct AppIdentity {
     std::string organisation = "app";  // with name: the user's data folder (SDL's preference path)
     std::string name = "app";
+    std::string version = "0.0.0";     // `Application::version()`, stored with the progress
     std::string windowTitle = "app";
     std::string userAgent = "app";     // of every web request
     std::string logFile = "app.log";   // in the data folder
+    std::string lockFile = "app.lock"; // in the data folder: held while a run uses it (InstanceLock)
     Color background{0, 0, 0, 1};      // what every frame is cleared to
 };
 

@@ -13,10 +13,6 @@
 #include "platform/core/Engine.h"
 #include "platform/services/Log.h"
 
-#ifndef TQ_VERSION
-#define TQ_VERSION "0.0.0"
-#endif
-
 namespace platform {
 
 namespace {
@@ -115,7 +111,9 @@ void Application::setSystemLanguageOverride(std::string name) {
     else s->languageOverride = std::move(name);
 }
 
-std::string Application::version() { return TQ_VERSION; }
+std::string Application::version() {
+    return Engine::exists() ? Engine::current().options().identity.version : AppIdentity{}.version;
+}
 
 void Application::openURL(const std::string& url) {
     if (auto* s = writable("Open address")) s->opened.push_back(url);

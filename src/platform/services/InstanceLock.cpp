@@ -11,10 +11,10 @@
 
 namespace platform {
 
-std::optional<InstanceLock> InstanceLock::acquire(const std::filesystem::path& dataDir, std::string& why) {
+std::optional<InstanceLock> InstanceLock::acquire(const std::filesystem::path& lockFile, std::string& why) {
     std::error_code ec;
-    std::filesystem::create_directories(dataDir, ec);
-    auto file = dataDir / "titlequiz.lock";
+    std::filesystem::create_directories(lockFile.parent_path(), ec);
+    const auto& file = lockFile;
     int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
         // A folder we cannot write is handled by the store (played from memory); it cannot host a second

@@ -7,12 +7,13 @@
 
 namespace platform {
 
-// flock on "titlequiz.lock" in the data folder, never on the store itself: SQLite's own POSIX locks
-// are dropped by any close of that file. The lock goes with the process, so a crash leaves none behind.
+// flock on a lock file of its own in the data folder (the game names it), never on the store itself:
+// SQLite's own POSIX locks are dropped by any close of that file. The lock goes with the process, so a
+// crash leaves none behind.
 class InstanceLock {
 public:
     // Empty when another process holds it; why says who ("process 1234") or what failed.
-    static std::optional<InstanceLock> acquire(const std::filesystem::path& dataDir, std::string& why);
+    static std::optional<InstanceLock> acquire(const std::filesystem::path& lockFile, std::string& why);
 
     InstanceLock(InstanceLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
     InstanceLock& operator=(InstanceLock&&) = delete;
