@@ -14,6 +14,7 @@
 #include "game/effects/SoundController.h"
 #include "game/menu/DropdownFadeHelper.h"
 #include "game/menu/MenuController.h"
+#include "game/menu/PlaceholderMark.h"
 #include "game/scenes/Palette.h"
 #include "game/scenes/Toast.h"
 #include "platform/audio/Audio.h"
@@ -296,6 +297,7 @@ void MenuSceneBuilder::build(Scene& scene) {
         field->placeholder()->fontSize = 44;
         field->placeholder()->setLocalizationKey(placeholderKey);
         field->placeholder()->color = MenuController::PLACEHOLDER_NORMAL_COLOR;
+        o->addComponent<PlaceholderMark>()->Placeholder = field->placeholder();
         if (!multi) {
             field->textComponent()->valign = Label::VAlign::Middle;
             field->placeholder()->valign = Label::VAlign::Middle;
