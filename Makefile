@@ -50,4 +50,24 @@ fuzz: deps
 	bash scripts/fuzz
 
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-web out/web
+
+# The game for a phone's browser: out/web/ is the whole site (docs/web.md).
+WEB_BUILD ?= build-web
+# Debian's emscripten finds acorn only through NODE_PATH.
+web: export NODE_PATH := /usr/share/nodejs
+.PHONY: web run-web test-web
+web:
+	@bash scripts/install-deps web
+	@JOBS=$(JOBS) bash scripts/build-web-deps $(WEB_BUILD)
+	@[ -f $(WEB_BUILD)/game/build.ninja ] || emcmake cmake -S web -B $(WEB_BUILD)/game -G Ninja \
+	  -DCMAKE_BUILD_TYPE=Release -DTQ_DEPS=$(CURDIR)/$(WEB_BUILD)/deps >/dev/null
+	@cmake --build $(WEB_BUILD)/game -j $(JOBS)
+	@python3 scripts/make-web-site $(WEB_BUILD)/game out/web
+
+run-web: web
+	@echo "Title Quiz on http://127.0.0.1:8000/ (Ctrl-C stops)"
+	@cd out/web && python3 -m http.server 8000 --bind 127.0.0.1
+
+test-web: web
+	bash tests/web/run

@@ -1,5 +1,6 @@
 // What the content check finds as an editor would: each rule shown on one damaged title of a
 // small catalogue that is otherwise clean.
+#include <stdlib.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -62,12 +63,14 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 }
 
 std::vector<std::string> check(const json& catalogue) {
-    const auto path = fs::temp_directory_path() /
-                      ("tq_editorial_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".json");
+    // A folder of its own: tests run in parallel processes.
+    std::string dir = (fs::temp_directory_path() / "tq-editorial-XXXXXX").string();
+    if (!mkdtemp(dir.data())) ADD_FAILURE() << "mkdtemp failed";
+    const auto path = fs::path(dir) / "titles.json";
     std::ofstream(path, std::ios::binary) << catalogue.dump();
     std::ostringstream out;
     runContentCheck(path.string(), out);
-    fs::remove(path);
+    fs::remove_all(dir);
     std::vector<std::string> lines;
     std::istringstream in(out.str());
     for (std::string l; std::getline(in, l);) lines.push_back(l);

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <fmt/format.h>
 
+#include "platform/core/Numbers.h"
+
 namespace platform {
 
 namespace {
@@ -19,9 +21,8 @@ constexpr double kMinFrameTime = 0.001;
 
 bool parseSeconds(const std::string& text, double& out) {
     if (text.empty()) return false;
-    // strtod takes "inf", "nan" and hex; from_chars for double needs no locale.
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return ec == std::errc{} && end == text.data() + text.size() && std::isfinite(out) && out > 0;
+    // Not strtod: it takes hex and follows the locale.
+    return parseDouble(text, out) && std::isfinite(out) && out > 0;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/core/Component.h"
 #include "platform/services/FileRead.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Numbers.h"
 #include "platform/services/Http.h"
 #include "platform/services/Log.h"
 #include "platform/text/Utf8.h"
@@ -87,8 +88,7 @@ std::string onePath(std::string_view& rest, const char* cmd) {
 
 double number(std::string_view text, const char* what) {
     double v = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (text.empty() || ec != std::errc{} || end != text.data() + text.size() || !std::isfinite(v))
+    if (!parseDouble(text, v) || !std::isfinite(v))
         throw LineError{fmt::format("{} must be a number, not '{}'", what, text)};
     return v;
 }

@@ -218,8 +218,8 @@ void Engine::frame(double dt) {
     }
 }
 
-int Engine::run() {
-    while (!quit_) frame();
+// What every backend's loop does once the game has quit.
+int Engine::finishRun() {
     if (kTraceFirstFrame)
         std::fprintf(stderr, "trace end %ld %.3f %.6f\n", static_cast<long>(time_.frame()), time_.now(), steadySeconds());
     applicationQuit();

@@ -149,6 +149,8 @@ private:
     void layoutScenes();
     void releaseDestroyed();
     void applicationQuit();
+    // The quit hooks and the exit status, after the last frame (the backend's run() ends with it).
+    int finishRun();
 
     EngineOptions options_;
     SceneManager scenes_;

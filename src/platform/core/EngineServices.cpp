@@ -51,8 +51,8 @@ void Engine::createServices() {
     std::filesystem::create_directories(options_.dataDir, ec);
 
     log::init(options_.dataDir, options_.quietLog, options_.identity.logFile);
-    timers_ = options_.makeTimers ? options_.makeTimers() : makeThreadTimerService();
-    if (!timers_) timers_ = makeThreadTimerService();
+    timers_ = options_.makeTimers ? options_.makeTimers() : makeTimerService();
+    if (!timers_) timers_ = makeTimerService();
     application_->headless = options_.headless;
     application_->dataDir = options_.dataDir;
     application_->assetsDir = options_.assetsDir;
@@ -70,7 +70,7 @@ void Engine::createServices() {
     }
 
     settings_ = options_.memoryStore ? makeMemorySettingsStore() : openSqliteSettingsStore(options_.dataDir);
-    http_ = makeCurlHttpClient({}, options_.identity.userAgent);
+    http_ = makeHttpClient({}, options_.identity.userAgent);
     localization_ = std::make_unique<Localization>(options_.assetsDir / "localization");
     if (options_.makeAudio) audio_ = options_.makeAudio();
     if (!audio_) audio_ = options_.headless ? makeSilentAudioDevice() : makeMixerAudioDevice();

@@ -5,7 +5,7 @@
 // which runs its first step at once and later steps when the yielded wait is over.
 #pragma once
 
-#include <coroutine>
+#include "platform/core/Coroutine.h"
 #include <exception>
 #include <memory>
 #include <utility>

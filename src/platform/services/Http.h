@@ -87,7 +87,10 @@ protected:
     static HttpRequest::ClientKey key() { return {}; }
 };
 
-// userAgent: the product and version the requests name.
+// The backend's client: libcurl on a worker thread on the desktop, the browser's fetch on the web.
+// userAgent: the product and version the requests name (a page's requests carry the browser's).
+std::unique_ptr<HttpClient> makeHttpClient(HttpLimits limits = {}, std::string userAgent = "app");
+// The desktop backend's client, by name (its tests and benchmarks).
 std::unique_ptr<HttpClient> makeCurlHttpClient(HttpLimits limits = {}, std::string userAgent = "app");
 
 }  // namespace platform

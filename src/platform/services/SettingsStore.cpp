@@ -18,6 +18,15 @@ namespace platform {
 
 namespace {
 
+#ifdef __EMSCRIPTEN__
+// The page's files are copied to the browser's storage whole, in one transaction: a single database
+// file with no journal left between commits is always a whole commit there.
+constexpr const char* kJournalMode = "delete";
+#else
+// WAL + NORMAL: no fsync per commit, and a killed game still finds the last whole commit.
+constexpr const char* kJournalMode = "wal";
+#endif
+
 using Value = std::variant<std::int32_t, std::string>;
 using ValueMap = std::map<std::string, Value, std::less<>>;
 
@@ -148,12 +157,11 @@ private:
         sqlite3_extended_result_codes(db_, 1);
         // Anything else holding the file briefly (a backup, a shell) must not freeze the game for long.
         sqlite3_busy_timeout(db_, 1000);
-        if (pragmaText("PRAGMA journal_mode=WAL") != "wal") {
+        if (pragmaText(fmt::format("PRAGMA journal_mode={}", kJournalMode).c_str()) != kJournalMode) {
             rc = sqlite3_errcode(db_);
-            problem = fmt::format("WAL mode refused: {}", sqlite3_errmsg(db_));
+            problem = fmt::format("journal mode {} refused: {}", kJournalMode, sqlite3_errmsg(db_));
             return rc == SQLITE_OK ? SQLITE_CANTOPEN : rc;
         }
-        // WAL + NORMAL: no fsync per commit, and a killed game still finds the last whole commit.
         if (sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK)
             return fail(sqlite3_errcode(db_), problem);
         return SQLITE_OK;

@@ -62,4 +62,8 @@ public:
 // One worker thread for every timer, waiting by the given clock (the steady clock if null).
 std::unique_ptr<TimerService> makeThreadTimerService(std::shared_ptr<TimerClock> clock = nullptr);
 
+// The backend's service: the thread one on the desktop; on the web, where a page has no
+// threads, one whose timers fire in poll(), on the main thread between frames.
+std::unique_ptr<TimerService> makeTimerService();
+
 }  // namespace platform

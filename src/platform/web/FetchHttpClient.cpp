@@ -1,0 +1,223 @@
+// @file The web backend's HTTP client: the browser's fetch through emscripten_fetch, with the
+// desktop client's limits and rules. Everything runs on the main thread: the browser calls back
+// between frames, and the calls only park their result until the frame's poll() delivers it.
+#include <emscripten/emscripten.h>
+#include <emscripten/fetch.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+
+#include <fmt/format.h>
+
+#include "platform/services/Http.h"
+#include "platform/services/Log.h"
+
+namespace platform {
+
+namespace {
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Empty when the address is one we may fetch; otherwise why not.
+std::string checkAddress(const std::string& url) {
+    for (unsigned char c : url)
+        if (c <= ' ' || c == 0x7f) return "blanks or control characters in the address";
+    const std::string l = lower(url.substr(0, 8));
+    std::size_t hostStart = 0;
+    if (l.rfind("http://", 0) == 0) hostStart = 7;
+    else if (l.rfind("https://", 0) == 0) hostStart = 8;
+    else return "only http and https addresses are allowed";
+    std::size_t hostEnd = url.find_first_of("/?#", hostStart);
+    std::string authority = url.substr(hostStart, hostEnd == std::string::npos ? std::string::npos : hostEnd - hostStart);
+    if (auto at = authority.rfind('@'); at != std::string::npos) authority.erase(0, at + 1);
+    std::string host = authority;
+    if (!host.empty() && host.front() == '[') {
+        auto close = host.find(']');
+        if (close == std::string::npos) return "bad IPv6 host";
+        host = host.substr(1, close - 1);
+    } else if (auto colon = host.find(':'); colon != std::string::npos) {
+        std::string port = host.substr(colon + 1);
+        host.resize(colon);
+        if (!std::all_of(port.begin(), port.end(), [](unsigned char c) { return std::isdigit(c); }))
+            return "bad port";
+    }
+    if (host.empty()) return "no host";
+    return {};
+}
+
+class FetchHttpClient;
+
+struct Transfer {
+    FetchHttpClient* owner = nullptr;
+    std::uint64_t id = 0;
+    emscripten_fetch_t* fetch = nullptr;
+    double started = 0;
+    std::string body;  // must outlive the fetch: the browser reads it when it sends
+};
+
+struct Result {
+    std::uint64_t id;
+    long status;
+    std::string text;
+    std::string error;
+};
+
+class FetchHttpClient final : public HttpClient {
+public:
+    explicit FetchHttpClient(HttpLimits limits) : limits_(limits) {}
+    ~FetchHttpClient() override { cancelAll(); }
+
+    std::shared_ptr<HttpRequest> get(const std::string& url) override { return issue(url, false, {}); }
+    std::shared_ptr<HttpRequest> postForm(const std::string& url, const FormFields& fields) override {
+        return issue(url, true, encodeForm(fields));
+    }
+
+    void poll() override {
+        // The browser has no connect timeout of its own: a request that has not seen the
+        // answer's headers in time is given up here.
+        const double now = emscripten_get_now();
+        for (auto& [id, t] : transfers_) {
+            if (!t->fetch) continue;
+            if (t->fetch->readyState < 2 && now - t->started > static_cast<double>(limits_.connectTimeoutMs))
+                abort(*t, fmt::format("connection timed out after {} ms", limits_.connectTimeoutMs));
+        }
+        std::vector<Result> done;
+        done.swap(results_);
+        for (auto& r : done) {
+            transfers_.erase(r.id);
+            auto it = active_.find(r.id);
+            if (it == active_.end()) continue;  // cancelled meanwhile
+            auto req = std::move(it->second);
+            active_.erase(it);
+            req->finish(key(), r.status, std::move(r.text), std::move(r.error));
+        }
+    }
+
+    void cancelScene(int sceneBuildIndex) override {
+        cancelWhere([&](const HttpRequest& r) { return r.ownerScene() == sceneBuildIndex; });
+    }
+    void cancelAll() override {
+        cancelWhere([](const HttpRequest&) { return true; });
+    }
+    void setCurrentScene(int sceneBuildIndex) override { currentScene_ = sceneBuildIndex; }
+    std::size_t inFlight() const override { return active_.size(); }
+
+private:
+    std::shared_ptr<HttpRequest> issue(const std::string& url, bool post, std::string body) {
+        auto req = std::make_shared<HttpRequest>();
+        req->describe(key(), url, post ? "POST" : "GET", body, currentScene_);
+        if (auto problem = checkAddress(url); !problem.empty()) {
+            req->finish(key(), 0, "", fmt::format("Cannot use the address \"{}\": {}", url, problem));
+            return req;
+        }
+        const std::uint64_t id = nextId_++;
+        auto t = std::make_unique<Transfer>();
+        t->owner = this;
+        t->id = id;
+        t->body = std::move(body);
+        t->started = emscripten_get_now();
+
+        emscripten_fetch_attr_t attr;
+        emscripten_fetch_attr_init(&attr);
+        std::strcpy(attr.requestMethod, post ? "POST" : "GET");
+        attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
+        attr.timeoutMSecs = static_cast<unsigned long>(limits_.totalTimeoutMs);
+        attr.userData = t.get();
+        attr.onsuccess = &onDone;
+        attr.onerror = &onDone;
+        attr.onprogress = &onProgress;
+        static const char* const kFormHeaders[] = {"Content-Type", "application/x-www-form-urlencoded", nullptr};
+        if (post) {
+            attr.requestHeaders = kFormHeaders;
+            attr.requestData = t->body.data();
+            attr.requestDataSize = t->body.size();
+        }
+        Transfer* raw = t.get();
+        transfers_.emplace(id, std::move(t));
+        active_.emplace(id, req);
+        raw->fetch = emscripten_fetch(&attr, url.c_str());
+        if (!raw->fetch) {
+            results_.push_back(Result{id, 0, "", "could not start the request"});
+        }
+        return req;
+    }
+
+    static void onProgress(emscripten_fetch_t* f) {
+        auto* t = static_cast<Transfer*>(f->userData);
+        if (!t || !t->fetch) return;
+        const auto limit = static_cast<unsigned long long>(t->owner->limits_.maxBodyBytes);
+        if (f->totalBytes > limit || f->dataOffset + f->numBytes > limit)
+            t->owner->abort(*t, fmt::format("response body exceeds {} bytes", t->owner->limits_.maxBodyBytes));
+    }
+
+    static void onDone(emscripten_fetch_t* f) {
+        auto* t = static_cast<Transfer*>(f->userData);
+        if (!t || !t->fetch) return;  // already given up
+        FetchHttpClient& self = *t->owner;
+        const long status = f->status;
+        Result r{t->id, status, "", ""};
+        if (f->numBytes > self.limits_.maxBodyBytes) {
+            r.error = fmt::format("response body exceeds {} bytes", self.limits_.maxBodyBytes);
+        } else if (status == 0) {
+            // The browser tells no more than this: no answer, refused, blocked or timed out.
+            r.error = f->statusText[0] ? std::string(f->statusText) : std::string("no answer from the server");
+        } else {
+            r.text.assign(f->data, static_cast<std::size_t>(f->numBytes));
+            if (status >= 400) r.error = fmt::format("HTTP error {}", status);
+        }
+        t->fetch = nullptr;
+        emscripten_fetch_close(f);
+        self.results_.push_back(std::move(r));
+    }
+
+    // Stops the browser's transfer; the request completes with the error at the next poll.
+    void abort(Transfer& t, std::string why) {
+        if (!t.fetch) return;
+        emscripten_fetch_t* f = t.fetch;
+        t.fetch = nullptr;
+        f->userData = nullptr;
+        emscripten_fetch_close(f);  // aborts a transfer still running
+        results_.push_back(Result{t.id, 0, "", std::move(why)});
+    }
+
+    template <class Pred>
+    void cancelWhere(Pred pred) {
+        for (auto it = active_.begin(); it != active_.end();) {
+            if (!pred(*it->second)) {
+                ++it;
+                continue;
+            }
+            if (auto tr = transfers_.find(it->first); tr != transfers_.end()) {
+                if (tr->second->fetch) {
+                    emscripten_fetch_t* f = tr->second->fetch;
+                    f->userData = nullptr;
+                    emscripten_fetch_close(f);
+                }
+                transfers_.erase(tr);
+            }
+            it->second->finish(key(), 0, "", "cancelled");
+            it = active_.erase(it);
+        }
+    }
+
+    HttpLimits limits_;
+    std::map<std::uint64_t, std::shared_ptr<HttpRequest>> active_;
+    std::map<std::uint64_t, std::unique_ptr<Transfer>> transfers_;
+    std::vector<Result> results_;
+    std::uint64_t nextId_ = 1;
+    int currentScene_ = -1;
+};
+
+}  // namespace
+
+// The browser names itself in its requests; a page may not set the User-Agent header.
+std::unique_ptr<HttpClient> makeHttpClient(HttpLimits limits, std::string /*userAgent*/) {
+    return std::make_unique<FetchHttpClient>(limits);
+}
+
+}  // namespace platform

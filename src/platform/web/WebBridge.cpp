@@ -1,0 +1,163 @@
+#include "platform/web/WebBridge.h"
+
+#include <SDL.h>
+#include <emscripten/emscripten.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/app/ScriptDriver.h"
+#include "platform/core/Component.h"
+#include "platform/core/Engine.h"
+#include "platform/services/Log.h"
+#include "platform/ui/InputField.h"
+
+namespace {
+
+double g_frameMs = 0;
+bool g_keyboardShown = false;
+std::unique_ptr<platform::ScriptDriver> g_driver;
+std::string g_scriptError;
+int g_scriptState = -1;  // of the last script, once it is released
+
+// clang-format off
+EM_JS(void, js_leave_page, (), { if (Module.tqLeavePage) Module.tqLeavePage(); });
+EM_JS(void, js_keyboard, (int show), { if (Module.tqKeyboard) Module.tqKeyboard(!!show); });
+EM_JS(void, js_after_frame, (), { if (Module.tqAfterFrame) Module.tqAfterFrame(); });
+EM_JS(int, js_loopback, (), {
+    var h = location.hostname;
+    return (h === "127.0.0.1" || h === "localhost" || h === "[::1]" || h === "::1") ? 1 : 0;
+});
+// clang-format on
+
+void pushKey(SDL_EventType type, SDL_Keycode key) {
+    SDL_Event ev{};
+    ev.type = type;
+    ev.key.keysym.sym = key;
+    SDL_PushEvent(&ev);
+}
+
+platform::InputField* focusedField() {
+    if (!platform::Engine::exists()) return nullptr;
+    platform::Component* f = platform::Engine::current().focus();
+    return f ? dynamic_cast<platform::InputField*>(f) : nullptr;
+}
+
+}  // namespace
+
+namespace platform::web {
+
+void frameDone(double milliseconds) { g_frameMs = milliseconds; }
+
+bool scriptQuit(int /*status*/) {
+    if (!g_driver || !g_driver->finished()) return false;
+    g_scriptState = g_driver->failed() ? 2 : 1;
+    if (g_driver->failed()) g_scriptError = g_driver->error();
+    if (Engine::exists()) Engine::current().onCommandStep = nullptr;
+    g_driver.reset();
+    return true;
+}
+
+void leavePage() { js_leave_page(); }
+
+void afterFrame(Engine&) {
+    const bool want = focusedField() != nullptr;
+    if (want != g_keyboardShown) {
+        g_keyboardShown = want;
+        js_keyboard(want);
+    }
+    js_after_frame();
+}
+
+bool servedFromLoopback() { return js_loopback() != 0; }
+
+}  // namespace platform::web
+
+extern "C" {
+
+// Runs a script of the desktop's command set from the next frame on; 0 accepted, 1 not
+// parsed (tq_web_script_error says why), 2 refused.
+EMSCRIPTEN_KEEPALIVE int tq_web_script(const char* text) {
+    if (!platform::web::servedFromLoopback()) {
+        platform::log::error("A script from the page was refused: scripts run only on a page served from this machine");
+        return 2;
+    }
+    if (!platform::Engine::exists()) return 2;
+    platform::ParsedScript parsed = platform::parseScript(text ? text : "");
+    if (!parsed.ok()) {
+        g_scriptError = "page script:" + std::to_string(parsed.errorLine) + ": " + parsed.error;
+        return 1;
+    }
+    g_scriptError.clear();
+    g_scriptState = 0;
+    g_driver = std::make_unique<platform::ScriptDriver>(std::move(parsed.commands), "page script");
+    g_driver->attach(platform::Engine::current());
+    return 0;
+}
+
+// 0 running, 1 finished, 2 failed, -1 no script.
+EMSCRIPTEN_KEEPALIVE int tq_web_script_state() {
+    if (!g_driver) return g_scriptState;
+    if (g_driver->failed()) return 2;
+    return g_driver->finished() ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* tq_web_script_error() {
+    if (g_driver && g_driver->failed()) return g_driver->error().c_str();
+    return g_scriptError.c_str();
+}
+
+// The phone's back gesture or button: the game's back key.
+EMSCRIPTEN_KEEPALIVE void tq_web_back() { pushKey(SDL_KEYUP, SDLK_AC_BACK); }
+
+// Text from the on-screen keyboard: "\b" erases, "\n" ends the field, the rest is typed.
+EMSCRIPTEN_KEEPALIVE void tq_web_text(const char* utf8) {
+    if (!utf8) return;
+    std::string chunk;
+    auto flush = [&] {
+        if (chunk.empty()) return;
+        SDL_Event ev{};
+        ev.type = SDL_TEXTINPUT;
+        std::memcpy(ev.text.text, chunk.data(), chunk.size());
+        ev.text.text[chunk.size()] = '\0';
+        SDL_PushEvent(&ev);
+        chunk.clear();
+    };
+    for (const char* p = utf8; *p;) {
+        if (*p == '\b' || *p == '\n') {
+            flush();
+            pushKey(SDL_KEYDOWN, *p == '\b' ? SDLK_BACKSPACE : SDLK_RETURN);
+            ++p;
+            continue;
+        }
+        // Whole characters only, as many as an event holds.
+        int len = 1;
+        const auto lead = static_cast<unsigned char>(*p);
+        if (lead >= 0xF0) len = 4;
+        else if (lead >= 0xE0) len = 3;
+        else if (lead >= 0xC0) len = 2;
+        int have = 0;
+        while (have < len && p[have]) ++have;
+        if (chunk.size() + static_cast<std::size_t>(have) >= sizeof(SDL_TextInputEvent::text)) flush();
+        chunk.append(p, static_cast<std::size_t>(have));
+        p += have;
+    }
+    flush();
+}
+
+// Whether a text field lies under a point of the canvas (CSS pixels): the page raises the
+// on-screen keyboard inside the touch's own handler, the only place phones allow it.
+EMSCRIPTEN_KEEPALIVE int tq_web_field_at(float x, float y) {
+    if (!platform::Engine::exists()) return 0;
+    platform::Vec2 world = platform::Camera::main().screenToWorldPoint({x, y});
+    for (platform::GameObject* o = platform::Engine::current().raycast(world); o; o = o->parent()) {
+        auto* field = o->getComponent<platform::InputField>();
+        if (field && field->interactable) return 1;
+    }
+    return 0;
+}
+
+EMSCRIPTEN_KEEPALIVE double tq_web_frame_ms() { return g_frameMs; }
+
+}  // extern "C"

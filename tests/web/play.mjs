@@ -1,0 +1,248 @@
+// The web build played as a person plays it on a phone: touch, the back gesture, the on-screen
+// keyboard, a reload, no network, no storage, a failed download, and an address's script refused.
+import fs from "node:fs";
+import path from "node:path";
+import {
+  CTRL, ROOT, SITE, check, dump, menuReady, open, phone, play, ready, runCases, storeProgress, texts, touch,
+} from "./lib.mjs";
+
+const SHOTS = process.env.TQ_WEB_SHOTS || path.join(ROOT, "out/web-screens");
+fs.mkdirSync(SHOTS, { recursive: true });
+const FAST = { Gameplay: { TEXT_SPEED: 0.01, AFTER_GUESS_DELAY: 1, HINT_APPER_DELAY: 0.1 } };
+
+async function shot(page, name) {
+  await page.screenshot({ path: path.join(SHOTS, name + ".png") });
+}
+
+// Dumps until the question is typed and answerable.
+async function questionReady(page, seconds = 40) {
+  const until = Date.now() + seconds * 1000;
+  for (;;) {
+    const d = await dump(page);
+    if (d.scene === "Gameplay" && d.objects.has(CTRL) && !d.flag("IS_PREPARING_NEX_TITLE") &&
+        !d.flag("IS_TUTORIAL_IN_PROGRESS") && !d.flag("IS_ANIMATING_AFTER_GUESS") &&
+        [0, 1, 2, 3].every((i) => d.get(`Gameplay/Answers/Answer${i}`, "Button.interactable"))) return d;
+    check(Date.now() < until, `no question to answer within ${seconds} s (scene ${d.scene})`);
+    await play(page, "wait 0.5");
+  }
+}
+
+async function enterGame(page) {
+  await play(page, menuReady);
+  const menu = await dump(page);
+  await touch(page, menu, "PlayButton/Body");
+  await play(page, `wait-for "${CTRL}" 30`);
+  return questionReady(page);
+}
+
+// English and Russian: the menu and a question look right, a right answer is tapped with a
+// finger at its place, and the progress outlives a reload.
+async function playOneQuestion(b, site, language) {
+  const langs = language === "Russian" ? ["ru-RU", "ru"] : ["en-US", "en"];
+  const words = texts(language);
+  site.json("/fast.json", FAST);
+  const page = await phone(b, { languages: langs });
+  await open(page, site.url + "?config=fast.json");
+  check(await page.$eval("#loading", (e) => e.hidden), "the loading screen stays over the game");
+  await play(page, menuReady);
+  const menu = await dump(page);
+  check(menu.text("PlayButton/Body/Label") === words["Menu.Play"], `the menu is not in ${language}`);
+  const size = await page.$eval("#canvas", (c) => [c.width, c.height]);
+  check(size[0] === 1080 && size[1] === 2400, `the canvas is drawn at ${size}, not at the phone's 1080x2400 pixels`);
+  await shot(page, `menu-${language}`);
+
+  const q = await enterGame(page);
+  check(q.text("Gameplay/TitleType").length > 0, "the question shows no kind of work");
+  await shot(page, `question-${language}`);
+  const right = q.flag("rightAnswerPosition");
+  const title = q.flag("CurrentTitle");
+  await touch(page, q, `Gameplay/Answers/Answer${right}`);
+  await play(page, "wait 0.5");
+  const after = await dump(page);
+  check(after.flag("IS_ANIMATING_AFTER_GUESS") || after.flag("IS_PREPARING_NEX_TITLE"),
+        "the tap on the right answer did nothing");
+  const inMemory = await storeProgress(page);
+  check(inMemory.progress && inMemory.progress.right_set.includes(title), `the answer was not stored: ${JSON.stringify(inMemory)}`);
+  // The write-back to the browser's storage follows the commit within a frame or two.
+  await page.waitForFunction(() => !window.titlequiz.storage.syncing, { timeout: 10000 });
+  await new Promise((ok) => setTimeout(ok, 300));
+
+  await page.reload({ waitUntil: "load" });
+  await ready(page);
+  const kept = await storeProgress(page);
+  check(!kept.error, `the store after the reload: ${kept.error}`);
+  check(kept.progress && kept.progress.right_set.includes(title), `the progress was lost on reload: ${JSON.stringify(kept)}`);
+  check(kept.values.LANGUAGE === language, `the stored language is ${kept.values.LANGUAGE}`);
+  await page.close();
+}
+
+// The back gesture twice (each one a history step back) leaves the game screen for the menu.
+async function backGesture(b, site) {
+  site.json("/fast.json", FAST);
+  const page = await phone(b);
+  await open(page, site.url + "?config=fast.json");
+  await enterGame(page);
+  await page.evaluate(() => history.back());
+  await play(page, "wait 0.4");
+  const once = await dump(page);
+  check(once.scene === "Gameplay", "one back gesture already left the game screen");
+  check(once.flag("IS_TAP_TO_RETURN"), "the first back gesture did not ask for a second");
+  await page.evaluate(() => history.back());
+  await play(page, ["wait 0.5", "wait-for \"MenuController\" 10", "wait 1", "expect MenuController MenuController.state Main"]);
+  // The page keeps its own history entry: a third gesture is still the game's.
+  const depth = await page.evaluate(() => history.length);
+  check(depth >= 2, "the page lost its history entry, so the next gesture would leave the page");
+  await page.close();
+}
+
+// The suggestion form typed in Russian through the phone's keyboard: the field raises the hidden
+// input, the keys go through it, the form arrives as typed.
+async function suggestionInRussian(b, site) {
+  const received = [];
+  site.routes.set("/suggest", (req, body, res) => {
+    received.push({ method: req.method, type: req.headers["content-type"] || "", body });
+    res.writeHead(200, { "Content-Type": "text/plain" }).end("ok");
+  });
+  site.json("/suggest.json", { Menu: { LINK_SUGGEST_TITLE: site.url + "suggest" } });
+  const ru = texts("Russian");
+  const page = await phone(b, { languages: ["ru-RU", "ru"] });
+  await open(page, site.url + "?config=suggest.json");
+  await play(page, menuReady);
+  const form = "SuggestScreen/View/Card/Inner/Form";
+  await touch(page, await dump(page), "SuggestButton/Body");
+  await play(page, "wait 1.2");
+  await touch(page, await dump(page), `${form}/TypeDropdown`);
+  await play(page, "wait 0.5");
+  await touch(page, await dump(page), "Dropdown List/Panel/Item 2: " + ru["TitleType.GAME"]);
+  await play(page, "wait 0.5");
+
+  const typeInto = async (field, words) => {
+    await touch(page, await dump(page), `${form}/${field}`);
+    await play(page, "frames 2");
+    check(await page.evaluate(() => document.activeElement && document.activeElement.id === "keyboard"),
+          `tapping ${field} did not raise the on-screen keyboard`);
+    await page.keyboard.type(words, { delay: 15 });
+    await play(page, "frames 3");
+  };
+  await typeInto("TitleInput", "Сказание о «Ёжике»");
+  await typeInto("DescriptionInput", "Ёж идёт в туманн");
+  await page.keyboard.press("Backspace");  // the keyboard's erase reaches the field too
+  await play(page, "frames 3");
+  const typed = await dump(page);
+  check(typed.get(`${form}/TitleInput`, "InputField.text") === "Сказание о «Ёжике»",
+        `the title field holds ${JSON.stringify(typed.get(`${form}/TitleInput`, "InputField.text"))}`);
+  check(typed.get(`${form}/DescriptionInput`, "InputField.text") === "Ёж идёт в туман",
+        `the description holds ${JSON.stringify(typed.get(`${form}/DescriptionInput`, "InputField.text"))}`);
+  await shot(page, "suggestion-Russian");
+  await touch(page, typed, `${form}/SendButton`);
+  await play(page, ["wait-http", "wait 0.8"]);
+  check(received.length === 1, `${received.length} suggestions arrived`);
+  const fields = Object.fromEntries(new URLSearchParams(received[0].body));
+  check(received[0].type.startsWith("application/x-www-form-urlencoded"), `sent as ${received[0].type}`);
+  check(fields.titleName === "Сказание о «Ёжике»" && fields.titleDescription === "Ёж идёт в туман" &&
+        fields.titleType === "2", `the form arrived as ${JSON.stringify(fields)}`);
+  const sent = await dump(page);
+  check(sent.get("SuggestScreen/View/Card/Inner", "Animator.parameters.IsSent") === true, "no thanks after sending");
+  await page.close();
+}
+
+// Second visit with the network cut: the service worker serves every file.
+async function offline(b, site) {
+  const page = await phone(b);
+  await open(page, site.url);
+  await page.waitForFunction(async () => {
+    if (!navigator.serviceWorker.controller) return false;
+    const keys = await caches.keys();
+    if (!keys.length) return false;
+    const cache = await caches.open(keys[0]);
+    return (await cache.keys()).length >= 8;
+  }, { timeout: 30000, polling: 200 });
+  await page.setOfflineMode(true);
+  await page.reload({ waitUntil: "load" });
+  await ready(page);
+  await play(page, menuReady);
+  const failed = await page.$eval("#failure", (e) => !e.hidden);
+  check(!failed, "the offline visit shows the download failure");
+  await page.close();
+}
+
+// No IndexedDB (a private window): the game plays, says once that progress lasts the visit.
+async function privateMode(b, site) {
+  const page = await phone(b, { noIndexedDB: true });
+  await open(page, site.url);
+  await play(page, menuReady);
+  const note = await page.$eval("#notice", (e) => ({ shown: !e.hidden, text: e.textContent }));
+  check(note.shown && note.text.includes("only until this page is closed"), `the private-mode note: ${JSON.stringify(note)}`);
+  check(page.logs.filter((l) => l.includes("kept for this visit only")).length === 1, "the note was not logged once");
+  await enterGame(page);
+  check(!page.logs.some((l) => l.includes("pageerror")), page.logs.join("\n"));
+  await page.close();
+}
+
+// A file that fails to download: a message and a retry button, then the game on retry.
+async function failedDownload(b, site) {
+  const page = await phone(b);
+  let refuse = true;
+  await page.setRequestInterception(true);
+  page.on("request", (r) => {
+    if (refuse && r.url().endsWith("titlequiz.wasm")) r.respond({ status: 503, body: "busy" });
+    else r.continue();
+  });
+  await page.goto(site.url, { waitUntil: "load" });
+  await page.waitForSelector("#failure:not([hidden])", { timeout: 30000 });
+  const message = await page.$eval("#failure-text", (e) => e.textContent);
+  check(message.includes("titlequiz.wasm") && message.includes("503"), `the failure says: ${message}`);
+  await shot(page, "download-failed");
+  refuse = false;
+  await page.tap("#retry");
+  await ready(page);
+  await play(page, menuReady);
+  await page.close();
+}
+
+// Served from anywhere but this machine, the page takes no script or test option from its address.
+async function scriptRefusedOffLoopback(b) {
+  const page = await phone(b);
+  const host = "http://titlequiz.example/";
+  let scriptFetched = false;
+  await page.setRequestInterception(true);
+  page.on("request", (r) => {
+    const url = new URL(r.url());
+    if (url.origin !== new URL(host).origin) { r.abort(); return; }
+    const rel = url.pathname.replace(/^\/+/, "") || "index.html";
+    if (rel.startsWith("evil")) scriptFetched = true;
+    const file = path.join(SITE, rel);
+    if (!fs.existsSync(file)) { r.respond({ status: 404, body: "" }); return; }
+    const type = rel.endsWith(".wasm") ? "application/wasm" : rel.endsWith(".js") ? "text/javascript" :
+                 rel.endsWith(".html") ? "text/html" : "application/octet-stream";
+    r.respond({ status: 200, contentType: type, body: fs.readFileSync(file) });
+  });
+  await page.goto(host + "?script=evil.txt&config=evil.json", { waitUntil: "load" });
+  await page.waitForFunction(() => window.Module && Module.calledRun && document.getElementById("loading").hidden,
+                             { timeout: 60000, polling: 100 });
+  await new Promise((ok) => setTimeout(ok, 1000));
+  check(!scriptFetched, "the page fetched the script named in its address");
+  check(await page.evaluate(() => window.titlequiz === undefined), "the test hooks are open off this machine");
+  const rc = await page.evaluate(() => {
+    const p = _malloc(8);
+    stringToUTF8("quit", p, 8);
+    const r = Module._tq_web_script(p);
+    _free(p);
+    return r;
+  });
+  check(rc === 2, `the game took a script off this machine (${rc})`);
+  check(page.logs.some((l) => l.includes("refused")), "the refusal was not logged");
+  await page.close();
+}
+
+await runCases([
+  ["english", (b, s) => playOneQuestion(b, s, "English")],
+  ["russian", (b, s) => playOneQuestion(b, s, "Russian")],
+  ["back-gesture", backGesture],
+  ["suggestion-russian", suggestionInRussian],
+  ["offline", offline],
+  ["private-mode", privateMode],
+  ["failed-download", failedDownload],
+  ["script-refused", scriptRefusedOffLoopback],
+]);
+console.log(`screenshots in ${SHOTS}`);

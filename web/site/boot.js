@@ -1,0 +1,349 @@
+// The page around the game: downloads the files with a progress bar (and a way back from a
+// failed download), keeps the progress in the browser's storage, and turns the phone's back
+// gesture, keyboard and first tap into what the game expects.
+(function () {
+  "use strict";
+
+  // Written by scripts/make-web-site: every file with its size, and the build's version.
+  var BUILD = window.TQ_BUILD || { version: "dev", files: {} };
+  var DATA_DIR = "/progress";
+  var ru = (navigator.languages && navigator.languages[0] || navigator.language || "").toLowerCase().indexOf("ru") === 0;
+  var text = ru ? {
+    download: "Не удалось загрузить {file} ({why}). Проверьте подключение и попробуйте ещё раз.",
+    stopped: "Игра остановилась из-за ошибки ({why}).",
+    retry: "Повторить",
+    privateMode: "Хранилище браузера недоступно: прогресс сохранится только до закрытия страницы.",
+    noWebGL: "Этот браузер не умеет рисовать игру (нет WebGL)."
+  } : {
+    download: "Could not download {file} ({why}). Check the connection and try again.",
+    stopped: "The game stopped on an error ({why}).",
+    retry: "Retry",
+    privateMode: "The browser's storage is not available: progress is kept only until this page is closed.",
+    noWebGL: "This browser cannot draw the game (no WebGL)."
+  };
+  var loopback = ["127.0.0.1", "localhost", "[::1]", "::1"].indexOf(location.hostname) >= 0;
+  var $ = function (id) { return document.getElementById(id); };
+  var canvas = $("canvas");
+  var keyboard = $("keyboard");
+
+  // --- service worker: the game starts offline after the first visit ---
+  if ("serviceWorker" in navigator && (location.protocol === "https:" || loopback)) {
+    navigator.serviceWorker.register("sw.js").catch(function (e) { console.warn("Service worker not registered:", e); });
+  }
+
+  // --- download with progress ---
+  var parts = { js: "titlequiz.js", wasm: "titlequiz.wasm", data: "titlequiz.data" };
+  var got = {};
+  var loaded = {};
+  var total = 0;
+  Object.keys(parts).forEach(function (k) { total += BUILD.files[parts[k]] || 0; });
+
+  function showProgress() {
+    var sum = 0;
+    Object.keys(loaded).forEach(function (k) { sum += loaded[k]; });
+    var pct = total > 0 ? Math.min(100, Math.floor(sum * 100 / total)) : 0;
+    $("bar-fill").style.width = pct + "%";
+    $("percent").textContent = pct + "%";
+    $("loading").setAttribute("aria-valuenow", String(pct));
+  }
+
+  function download(key) {
+    var file = parts[key];
+    if (got[key]) return Promise.resolve(got[key]);
+    loaded[key] = 0;
+    return fetch(file, { cache: "no-cache" }).then(function (response) {
+      if (!response.ok) throw new Error("HTTP " + response.status);
+      if (!response.body || !response.body.getReader) {
+        return response.arrayBuffer().then(function (b) { loaded[key] = b.byteLength; showProgress(); return b; });
+      }
+      var reader = response.body.getReader();
+      var chunks = [];
+      var size = 0;
+      function pump() {
+        return reader.read().then(function (r) {
+          if (r.done) return;
+          chunks.push(r.value);
+          size += r.value.length;
+          loaded[key] = size;
+          showProgress();
+          return pump();
+        });
+      }
+      return pump().then(function () {
+        var all = new Uint8Array(size);
+        var at = 0;
+        chunks.forEach(function (c) { all.set(c, at); at += c.length; });
+        return all.buffer;
+      });
+    }).then(function (buffer) {
+      got[key] = buffer;
+      return buffer;
+    }, function (e) {
+      loaded[key] = 0;
+      var why = e && e.message ? e.message : String(e);
+      if (why.indexOf("Failed to fetch") >= 0 || why.indexOf("NetworkError") >= 0) why = ru ? "нет сети" : "no connection";
+      throw { file: file, why: why };
+    });
+  }
+
+  function fail(message) {
+    $("loading").hidden = true;
+    $("failure-text").textContent = message;
+    $("retry").textContent = text.retry;
+    $("failure").hidden = false;
+  }
+
+  var started = false;
+  function load() {
+    $("failure").hidden = true;
+    $("loading").hidden = false;
+    showProgress();
+    Promise.all([download("js"), download("wasm"), download("data")]).then(start, function (e) {
+      fail(text.download.replace("{file}", e.file || "?").replace("{why}", e.why || "?"));
+    });
+  }
+  $("retry").addEventListener("click", function () {
+    // A game that stopped cannot be restarted in place; a download can.
+    if (started) location.reload();
+    else load();
+  });
+
+  // --- storage: settings.db on IndexedDB, written back after each commit, one write at a time ---
+  var storage = { persistent: false, syncing: false, synced: 0, warned: false };
+  function mountStorage() {
+    FS.mkdir(DATA_DIR);
+    var fallback = function (why) {
+      console.warn("Progress storage unavailable (" + why + "); progress is kept for this visit only");
+      try { FS.unmount(DATA_DIR); } catch (e) { /* was not mounted */ }
+      storage.persistent = false;
+      notice(text.privateMode);
+    };
+    var hasIdb = false;
+    try { hasIdb = !!window.indexedDB; } catch (e) { hasIdb = false; }
+    if (!hasIdb) { fallback("no IndexedDB"); return; }
+    try {
+      FS.mount(IDBFS, {}, DATA_DIR);
+    } catch (e) { fallback(e.message || String(e)); return; }
+    addRunDependency("tq-progress");
+    FS.syncfs(true, function (err) {
+      if (err) fallback(err.message || String(err));
+      else {
+        storage.persistent = true;
+        storage.synced = stamp();
+      }
+      removeRunDependency("tq-progress");
+    });
+  }
+  function stamp() {
+    try { return FS.stat(DATA_DIR + "/settings.db").mtime.getTime(); } catch (e) { return 0; }
+  }
+  function writeBack() {
+    if (!storage.persistent || storage.syncing) return;  // the next frame asks again
+    var now = stamp();
+    if (now === storage.synced) return;
+    storage.syncing = true;
+    FS.syncfs(false, function (err) {
+      storage.syncing = false;
+      if (err) {
+        // Full quota or a storage error: the progress stays in memory; later commits try again.
+        if (!storage.warned) console.error("Progress could not be written to the browser's storage: " +
+                                           (err.message || err.name || err) + "; the game goes on, progress kept in memory");
+        storage.warned = true;
+        return;
+      }
+      storage.warned = false;
+      storage.synced = now;
+    });
+  }
+
+  function notice(message) {
+    var n = $("notice");
+    n.textContent = message;
+    n.hidden = false;
+    n.style.opacity = "1";
+    setTimeout(function () { n.style.opacity = "0"; }, 6000);
+    setTimeout(function () { n.hidden = true; }, 6700);
+  }
+
+  // --- back gesture and button: one history entry of our own, each pop is the back key ---
+  var leaving = false;
+  function guardHistory() { history.pushState({ titlequiz: true }, ""); }
+  window.addEventListener("popstate", function () {
+    if (leaving) return;
+    if (Module._tq_web_back) Module._tq_web_back();
+    guardHistory();
+  });
+
+  // --- on-screen keyboard: a hidden field takes the phone's keyboard and feeds the game ---
+  // Seeded so that a backspace on a field the game already filled still shows as a deletion.
+  var SEED = "\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0";
+  var last = SEED;
+  var composing = false;
+  function reseed() { keyboard.value = SEED; last = SEED; }
+  function send(s) {
+    if (!s || !Module._tq_web_text) return;
+    var n = lengthBytesUTF8(s) + 1;
+    var p = _malloc(n);
+    stringToUTF8(s, p, n);
+    Module._tq_web_text(p);
+    _free(p);
+  }
+  keyboard.addEventListener("input", function () {
+    var now = keyboard.value;
+    var a = Array.from(last), b = Array.from(now);
+    var same = 0;
+    while (same < a.length && same < b.length && a[same] === b[same]) same++;
+    var out = "";
+    for (var i = same; i < a.length; i++) out += "\b";
+    out += b.slice(same).join("");
+    last = now;
+    send(out);
+    if (!composing && (now.indexOf(SEED) !== 0 || now.length > 64)) reseed();
+  });
+  keyboard.addEventListener("compositionstart", function () { composing = true; });
+  keyboard.addEventListener("compositionend", function () {
+    composing = false;
+    if (keyboard.value.indexOf(SEED) !== 0 || keyboard.value.length > 64) reseed();
+  });
+  keyboard.addEventListener("keydown", function (e) {
+    if (e.key === "Enter") { e.preventDefault(); send("\n"); }
+    else if (e.key === "Escape") { e.preventDefault(); if (Module._tq_web_back) Module._tq_web_back(); }
+    else if (e.key === "Backspace" && keyboard.value === "" ) { e.preventDefault(); send("\b"); }
+  });
+  function raiseKeyboard() {
+    if (document.activeElement !== keyboard) { reseed(); keyboard.focus({ preventScroll: true }); }
+  }
+  // Phones open their keyboard only inside the touch's own handler: ask the game there.
+  function fieldUnder(e) {
+    if (!Module._tq_web_field_at) return false;
+    var r = canvas.getBoundingClientRect();
+    var p = e.changedTouches ? e.changedTouches[0] : e;
+    return Module._tq_web_field_at(p.clientX - r.left, p.clientY - r.top) !== 0;
+  }
+  canvas.addEventListener("touchend", function (e) { if (fieldUnder(e)) raiseKeyboard(); }, true);
+  canvas.addEventListener("mouseup", function (e) { if (fieldUnder(e)) raiseKeyboard(); }, true);
+
+  // --- sound: browsers hold audio until the first gesture ---
+  function wakeAudio() {
+    var sdl = Module.SDL2;
+    if (sdl && sdl.audioContext && sdl.audioContext.state === "suspended") sdl.audioContext.resume();
+  }
+  ["touchend", "pointerdown", "keydown", "mousedown"].forEach(function (t) {
+    document.addEventListener(t, wakeAudio, true);
+  });
+
+  // --- the runtime ---
+  var firstFrame = 0;
+  window.Module = {
+    canvas: canvas,
+    arguments: [],
+    print: function (s) { console.log(s); },
+    printErr: function (s) { console.error(s); },
+    preRun: [function () {
+      // SDL listens for keys on the canvas only, so the hidden field keeps its own.
+      ENV.SDL_EMSCRIPTEN_KEYBOARD_ELEMENT = "#canvas";
+      mountStorage();
+      testOptions();
+    }],
+    onRuntimeInitialized: function () {
+      guardHistory();
+      Module.callMain(["--data-dir", DATA_DIR].concat(extraArgs));
+    },
+    onAbort: function (what) {
+      fail(text.stopped.replace("{why}", String(what || "abort")));
+    },
+    tqAfterFrame: function () {
+      if (!firstFrame) {
+        firstFrame = performance.now();
+        performance.mark("tq-first-frame");
+        $("loading").hidden = true;
+        runPageScript();
+      }
+      writeBack();
+    },
+    tqKeyboard: function (show) {
+      if (show) raiseKeyboard();
+      else if (document.activeElement === keyboard) { keyboard.blur(); canvas.focus({ preventScroll: true }); }
+    },
+    tqLeavePage: function () {
+      writeBack();
+      leaving = true;
+      history.back();
+      // Opened straight at this address: there is nowhere to go back to, the game stays.
+      setTimeout(function () { leaving = false; guardHistory(); }, 600);
+    },
+    tqStorage: storage
+  };
+
+  function start() {
+    started = true;
+    Module.wasmBinary = got.wasm;
+    Module.getPreloadedPackage = function () { return got.data; };
+    var testGl = document.createElement("canvas");
+    if (!(testGl.getContext("webgl2") || testGl.getContext("webgl"))) console.warn(text.noWebGL);
+    var s = document.createElement("script");
+    s.src = URL.createObjectURL(new Blob([got.js], { type: "text/javascript" }));
+    s.onerror = function () { fail(text.stopped.replace("{why}", "titlequiz.js")); };
+    document.body.appendChild(s);
+  }
+
+  // --- tests: scripts of the desktop's command set, only for a page served from this machine ---
+  function runScript(source) {
+    var n = lengthBytesUTF8(source) + 1;
+    var p = _malloc(n);
+    stringToUTF8(source, p, n);
+    var rc = Module._tq_web_script(p);
+    _free(p);
+    if (rc !== 0) {
+      return Promise.resolve({ state: rc === 2 ? "refused" : "error", error: UTF8ToString(Module._tq_web_script_error()) });
+    }
+    return new Promise(function (resolve) {
+      (function wait() {
+        var st = Module._tq_web_script_state();
+        if (st === 0) { setTimeout(wait, 10); return; }
+        resolve({ state: st === 1 ? "done" : "failed", error: UTF8ToString(Module._tq_web_script_error()) });
+      })();
+    });
+  }
+  // ?config= (a settings file of the same site) and ?seed=, for tests on this machine only.
+  var extraArgs = [];
+  function testOptions() {
+    var q = new URLSearchParams(location.search);
+    if (!q.get("config") && !q.get("seed")) return;
+    if (!loopback) { console.error("Test options in the address were refused: this page is not served from this machine"); return; }
+    if (/^[0-9]{1,19}$/.test(q.get("seed") || "")) extraArgs.push("--seed", q.get("seed"));
+    var wanted = q.get("config");
+    if (!wanted) return;
+    var url = new URL(wanted, location.href);
+    if (url.origin !== location.origin) { console.error("A config from another site was refused: " + url.origin); return; }
+    addRunDependency("tq-config");
+    fetch(url).then(function (r) { if (!r.ok) throw new Error("HTTP " + r.status); return r.text(); }).then(function (t) {
+      FS.writeFile("/tmp/config.json", t);
+      extraArgs.push("--config", "/tmp/config.json");
+    }).catch(function (e) { console.error("The config " + wanted + " was not loaded: " + e.message); })
+      .then(function () { removeRunDependency("tq-config"); });
+  }
+
+  function runPageScript() {
+    var wanted = new URLSearchParams(location.search).get("script");
+    if (!wanted) return;
+    if (!loopback) { console.error("A script from the address was refused: this page is not served from this machine"); return; }
+    var url = new URL(wanted, location.href);
+    if (url.origin !== location.origin) { console.error("A script from another site was refused: " + url.origin); return; }
+    fetch(url).then(function (r) { return r.text(); }).then(runScript).then(function (r) {
+      console.log("page script " + r.state + (r.error ? ": " + r.error : ""));
+    });
+  }
+  if (loopback) {
+    window.titlequiz = {
+      script: runScript,
+      readFile: function (path) { return FS.readFile(path, { encoding: "utf8" }); },
+      frameMs: function () { return Module._tq_web_frame_ms(); },
+      heapBytes: function () { return HEAP8.length; },
+      firstFrameMs: function () { return firstFrame; },
+      storage: storage
+    };
+  }
+
+  load();
+})();
