@@ -1,5 +1,7 @@
 #include "game/common/Identity.h"
 
+#include "game/scenes/Palette.h"
+
 namespace game {
 
 platform::AppIdentity gameIdentity() {
@@ -12,7 +14,7 @@ platform::AppIdentity gameIdentity() {
     id.logFile = "titlequiz.log";
     id.installName = "titlequiz";  // share/titlequiz/ in an installed copy
     id.lockFile = "titlequiz.lock";
-    id.background = platform::Color::hex(0x1B1530FF);  // the palette's background (docs/art.md)
+    id.background = palette::kBackground;
     return id;
 }
 
