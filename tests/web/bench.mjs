@@ -68,11 +68,9 @@ async function typingFrames(b, site) {
   await page.evaluate(() => window.titlequiz.recordFrames());
   await new Promise((ok) => setTimeout(ok, 2500));
   const frames = await page.evaluate(() => window.titlequiz.recordedFrames());
-  const still = await dump(page);
-  const typing = still.flag("IS_PREPARING_NEX_TITLE") === false;
   const heap = await page.evaluate(() => window.titlequiz.heapBytes());
   await page.close();
-  return { frames, typing, heap };
+  return { frames, heap };
 }
 
 const site = await serve();
