@@ -107,7 +107,17 @@ TEST(ContentCatalogue, MarkupMustBalanceOnEachLine) {
     };
     const Case cases[] = {
         {"plain text", 0},
-        {"<#FF8000FF>a</color> and <#00ff00ff>b</COLOR>", 0},
+        {"<#FF8000FF>a</color> and <#00ff00ff>b</color>", 0},
+        // The typewriter deletes by the exact "</color>": another letter case shows raw on screen.
+        {"<#FF8000FF>a</color> and <#00ff00ff>b</COLOR>", 1},
+        // Only colour tags are drawn; any other tag is shown as typed.
+        {"<b>bold</b>", 2},
+        {"<size=40>big</size> and <i>slanted</i>", 4},
+        {"<color=red>red</color>", 2},  // and so the closing tag closes nothing
+        {"x<y and y>x, 1 <2> 3", 0},
+        // A colour with nothing to colour.
+        {"<#FF8000FF></color> empty", 1},
+        {"<#FF8000FF>  </color> blank", 1},
         {"<#FF8000FF>a</color><#00FF00FF>b</color>", 0},
         {"a < b > c", 0},
         {"<#FF8000FF>spans\na line</color>", 2},
@@ -120,6 +130,26 @@ TEST(ContentCatalogue, MarkupMustBalanceOnEachLine) {
     for (const auto& c : cases) EXPECT_EQ(markupProblems(c.text).size(), c.problems) << c.text;
 }
 
+// Two titles of one name make a question with two right answers; a misspelt field is a text that
+// never reaches the game. Neither used to be reported.
+TEST(ContentCatalogue, AmbiguousNamesAndUnknownFieldsAreReported) {
+    auto t = sixTitles();
+    t[3] = titleJson(3, " name1 ", "Имя3");
+    t[4] = titleJson(4, "Name4", "имя1");
+    t[5] = R"({"id":5,"title_type":"GAME","name_en":"Name5","descripton_en":"A thing.","hint_en":"A clue",)"
+           R"("name_ru":"Имя5","description_ru":"Нечто.","hint_ru":"Подсказка","GUESSED_FIRST":4,"source":"x"})";
+    const std::vector<std::string> expected{
+        "title 5 description_en: missing",
+        "title 5 GUESSED_FIRST: is not a field of a title (GUESSED_FIRST_TRY?)",
+        "title 5 descripton_en: is not a field of a title (description_en?)",
+        "title 5 source: is not a field of a title",
+        // Across titles, once every title is read.
+        "title 3 name_en: \"name1\" is also the name of title 1: the question would have two right answers",
+        "title 4 name_ru: \"имя1\" is also the name of title 1: the question would have two right answers",
+    };
+    EXPECT_EQ(checkLines(catalogueJson(t)), expected);
+}
+
 TEST(ContentCatalogue, GameRefusesFatalProblemsAndKeepsWhatItHad) {
     auto five = sixTitles();
     five.pop_back();
@@ -129,6 +159,7 @@ TEST(ContentCatalogue, GameRefusesFatalProblemsAndKeepsWhatItHad) {
         {"not JSON", "{\"DataName\": \"Test\", \"Titles\": ["},
         // nlohmann's second, explaining parse threw out_of_range through the loader and check-content.
         {"a number past a double", "{\"DataName\": \"Test\", \"Titles\": [1e999]}"},
+        {"a flood of brackets", std::string(1 << 20, '[')},
         {"five titles", catalogueJson(five)},
         {"an id that is not its position", catalogueJson(wrongId)},
         {"no DataName", R"({"Titles":[]})"},

@@ -91,3 +91,30 @@ TEST(ContentJson, RejectsWhatTheGameNeverWrites) {
     }
     EXPECT_FALSE(JsonHelper::TryFromJson<Stat>(R"({"Items":[{"id":1}]})"));
 }
+
+namespace {
+
+// A statistics body of 4 MB of "[" used to cost 377 MB and half a second inside one frame: the
+// nesting is measured before anything is built, and a text nested past the limit is refused at the
+// first bracket too many. Brackets inside texts are only text.
+TEST(ContentJson, NestingIsBoundedBeforeParsing) {
+    const std::string deep(4 << 20, '[');
+    std::string why;
+    EXPECT_FALSE(JsonHelper::TryFromJson<Stat>(deep, &why));
+    EXPECT_NE(why.find("nested deeper than"), std::string::npos) << why;
+    EXPECT_EQ(jsonNestingDepth(deep, JsonHelper::kMaxNesting), JsonHelper::kMaxNesting + 1) << "stops at once";
+
+    std::string atLimit = "{\"Items\":[" + std::string(JsonHelper::kMaxNesting - 2, '[') +
+                          std::string(JsonHelper::kMaxNesting - 2, ']') + "]}";
+    EXPECT_EQ(jsonNestingDepth(atLimit, JsonHelper::kMaxNesting), JsonHelper::kMaxNesting);
+    EXPECT_FALSE(JsonHelper::TryFromJson<std::int32_t>(atLimit, &why));
+    EXPECT_EQ(why.find("nested"), std::string::npos) << "within the limit the parser decides: " << why;
+
+    const std::string bracketsInAText = R"({"Items":[{"id":1,"first":2,"name":"[[[[\"[[[[{{{{"}]})";
+    EXPECT_EQ(jsonNestingDepth(bracketsInAText, JsonHelper::kMaxNesting), 3);
+    const auto read = JsonHelper::TryFromJson<Stat>(bracketsInAText);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->at(0).name, "[[[[\"[[[[{{{{");
+}
+
+}  // namespace

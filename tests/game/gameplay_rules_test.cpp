@@ -143,9 +143,12 @@ TEST_F(SceneSettingsTest, ValuesOutOfRangeAreRefusedWithALogLineAndTheDefaultKep
     struct Case {
         const char* json;
         const char* key;
+        const char* says = "";  // the value as written, never as it wrapped ("-1" for 2^64 - 1)
     };
     const std::vector<Case> cases = {
         {R"({"Gameplay":{"StreakNeeded":0}})", "StreakNeeded"},
+        {R"({"Gameplay":{"StreakNeeded":18446744073709551615}})", "StreakNeeded", "18446744073709551615 is outside"},
+        {R"({"Gameplay":{"StreakNeeded":-9223372036854775808}})", "StreakNeeded", "-9223372036854775808 is outside"},
         {R"({"Gameplay":{"StreakNeeded":2.5}})", "StreakNeeded"},
         {R"({"Gameplay":{"TEXT_SPEED":1.5}})", "TEXT_SPEED"},
         {R"({"Gameplay":{"AFTER_GUESS_DELAY":0.05}})", "AFTER_GUESS_DELAY"},
@@ -167,6 +170,7 @@ TEST_F(SceneSettingsTest, ValuesOutOfRangeAreRefusedWithALogLineAndTheDefaultKep
         EXPECT_EQ(s.Gameplay.LINK_UPDATE, defaults.LINK_UPDATE) << c.json;
         ASSERT_EQ(lines.size(), 1u) << c.json;
         EXPECT_NE(lines[0].find(c.key), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(c.says), std::string::npos) << lines[0];
     }
 }
 
@@ -200,6 +204,23 @@ TEST_F(SceneSettingsTest, ShippedSettingsFileReadsCleanly) {
     auto s = game::SceneSettings::load(std::filesystem::path(TQ_TEST_DATA_DIR) / ".." / ".." / ".." / "assets", {});
     EXPECT_TRUE(lines.empty()) << lines.front();
     EXPECT_EQ(s.Gameplay.Catalogue, "content/titles.json");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SceneSettingsAddresses, OnlyAddressesThatNameAServerAreTried) {
+    struct Case {
+        const char* address;
+        bool server;
+    };
+    for (const Case& c : {Case{"https://", false}, Case{"http://", false}, Case{"https:///stats", false},
+                          Case{"https://:8080/stats", false}, Case{"https://user@/x", false}, Case{"ftp://host/", false},
+                          Case{"https://stats.example/answer", true}, Case{"http://127.0.0.1:8080/stats", true},
+                          Case{"https://user@stats.example", true}, Case{"http://[::1]:9/x", true}}) {
+        EXPECT_EQ(game::hasServer(c.address), c.server) << c.address;
+    }
 }
 
 }  // namespace

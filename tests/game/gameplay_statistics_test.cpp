@@ -184,4 +184,39 @@ TEST_F(GameplayStatistics, NoServerIsLoggedAsWwwError) {
     waitQuestion();
 }
 
+// The shipped "https://" names no server: it used to be logged as a web error on every visit and
+// every right answer. It is said once, when the settings load, and the exchange stays quiet.
+TEST_F(GameplayStatistics, AnAddressWithoutAServerIsToldOnceAtLoadAndNeverTried) {
+    settings.Gameplay.LINK_STATISTICS = "https://";
+    settings.Gameplay.LINK_UPDATE = "https://";
+    start();
+    for (int answer = 0; answer < 2; ++answer) {
+        waitQuestion();
+        c()->TryToGiveAnswer(c()->rightAnswerPosition);
+        EXPECT_EQ(engine->http().inFlight(), 0u) << "nothing is sent to no server";
+    }
+    untilWithThreads([] { return false; }, 50);
+    EXPECT_EQ(db.GuessedRight.size(), 2u);
+    {
+        std::lock_guard lock(logMutex);
+        for (const auto& line : logs) {
+            EXPECT_EQ(line.find("WWW Error"), std::string::npos) << line;
+            EXPECT_EQ(line.find("https://"), std::string::npos) << line;
+        }
+    }
+
+    // Loaded the way a run loads them, from the shipped file.
+    engine.reset();
+    logs.clear();
+    platform::EngineOptions opts = platform::EngineOptions::logicOnly();
+    opts.assetsDir = std::filesystem::path(TQ_TEST_DATA_DIR) / ".." / ".." / ".." / "assets";
+    platform::Engine run(opts);
+    auto& services = game::GameServices::of(run);
+    services.useSettings(nullptr);
+    for (int visit = 0; visit < 3; ++visit) (void)services.settings();
+    EXPECT_EQ(loggedCount("LINK_STATISTICS"), 1);
+    EXPECT_EQ(loggedCount("LINK_UPDATE"), 1);
+    EXPECT_TRUE(logged("the community numbers are not exchanged"));
+}
+
 }  // namespace gameplay_test

@@ -331,8 +331,73 @@ TEST(ColorToHex, ChannelsToEightUpperCaseDigits) {
         {{0, 0, 0, 0}, "00000000"},
         {{0.5f, 0, 1, 1}, "7F00FFFF"},  // 127.5: low digit 15.5 rounds to 16, capped at F
         {{1.0f / 255, 16.0f / 255, 0.2f, 0.6f}, "011033" "99"},
+        // Low digits that a truncation gets wrong: 25.5 is 1 and 9.5, taken to the even 10 ("A");
+        // 76.5 is 4 and 12.5, taken to the even 12 ("C").
+        {{0.1f, 0.3f, 0, 1}, "1A4C00FF"},
     };
     for (const Case& c : cases) EXPECT_EQ(TextDescriptionAnimator::ColorToHex(c.c), c.hex);
+}
+
+}  // namespace
+
+namespace {
+
+// The cases above run below one frame per character, so a wrong pace passes them. These run the
+// shipped paces on 1 ms frames and time every step: the description at 0.02 s a character and a
+// quarter of that deleting, 0.72 s after a full stop of the hint, the titles at 0.05 s.
+struct PaceTest : TypewriterTest {
+    static constexpr double kFrame = 0.001;
+    // The time each new text of the label appeared, from the call that started the routine.
+    std::vector<double> stepTimes(const platform::Label* l, const TextAnimator* a) {
+        std::vector<double> at;
+        std::string last = l->text();
+        double now = 0;
+        for (int i = 0; i < 200000 && a->IS_ANIMATING; ++i) {
+            engine.frame(kFrame);
+            now += kFrame;
+            if (l->text() != last) {
+                at.push_back(now);
+                last = l->text();
+            }
+        }
+        EXPECT_FALSE(a->IS_ANIMATING);
+        return at;
+    }
+    // Gaps between consecutive steps against the pause each step should take.
+    static void expectGaps(const std::vector<double>& at, const std::vector<double>& pauses) {
+        ASSERT_EQ(at.size(), pauses.size() + 1);
+        for (std::size_t i = 0; i < pauses.size(); ++i)
+            EXPECT_NEAR(at[i + 1] - at[i], pauses[i], 1.5 * kFrame) << "after step " << i;
+    }
+};
+
+TEST_F(PaceTest, DescriptionTypesAtItsPaceAndDeletesFourTimesFaster) {
+    description->TextSpeed = 0.2f;
+    description->SetUp("A <#FF8000>fox</color> ran", "Hm. Red");
+    auto typed = stepTimes(label, description);
+    EXPECT_NEAR(typed.front(), kFrame, 0.5 * kFrame) << "the first step comes one frame after the call";
+    expectGaps(typed, std::vector<double>(14, 0.02));
+
+    // Hint: the description at once, then 0.02 s a character, 0.72 s after its full stop.
+    description->RunHint();
+    auto hinted = stepTimes(label, description);
+    expectGaps(hinted, {0.02, 0.02, 0.72, 0.02, 0.02, 0.02, 0.02});
+
+    // Deleting hint and description: 0.005 s a step, one step per character and per fragment.
+    description->RunDeletion();
+    auto deleted = stepTimes(label, description);
+    const std::size_t steps = std::string("Hm. Red").size() + std::string("A fox ran... \n").size() + 1 + 1;
+    expectGaps(deleted, std::vector<double>(steps - 1, 0.005));
+}
+
+TEST_F(PaceTest, TitlesTypeAtTheirPaceAndDeleteFourTimesFaster) {
+    title->TextSpeed = 0.5f;  // 2.5 times the description's pace, as the game sets it
+    title->SetUp("Manga");
+    auto typed = stepTimes(titleLabel, title);
+    expectGaps(typed, std::vector<double>(5, 0.05));
+    title->RunDeletion();
+    auto deleted = stepTimes(titleLabel, title);
+    expectGaps(deleted, std::vector<double>(5, 0.0125));
 }
 
 }  // namespace

@@ -31,8 +31,10 @@ public:
         const json* v = find(key);
         if (!v) return;
         if (!v->is_number_integer()) return refuse(key, "is not a whole number");
+        // Unsigned beyond 63 bits would read back negative: the message quotes the file instead.
+        const bool huge = v->is_number_unsigned() && v->get<std::uint64_t>() > std::uint64_t{INT64_MAX};
         const auto i = v->get<std::int64_t>();
-        if (i < lo || i > hi) return refuse(key, fmt::format("{} is outside {} to {}", i, lo, hi));
+        if (huge || i < lo || i > hi) return refuse(key, fmt::format("{} is outside {} to {}", v->dump(), lo, hi));
         out = static_cast<int>(i);
     }
     void flag(const char* key, bool& out) {
@@ -121,6 +123,26 @@ void applyMenu(const json& m, MenuSettings& s, const std::string& source) {
 }  // namespace
 
 bool isWebAddress(const std::string& text) { return text.rfind("https://", 0) == 0 || text.rfind("http://", 0) == 0; }
+
+bool hasServer(const std::string& address) {
+    if (!isWebAddress(address)) return false;
+    std::string_view rest(address);
+    rest.remove_prefix(rest.find("://") + 3);
+    rest = rest.substr(0, rest.find_first_of("/?#"));
+    if (auto at = rest.rfind('@'); at != std::string_view::npos) rest.remove_prefix(at + 1);
+    if (!rest.empty() && rest.front() == '[') return rest.size() > 2 && rest.find(']') != std::string_view::npos;
+    rest = rest.substr(0, rest.find(':'));
+    return !rest.empty();
+}
+
+void SceneSettings::logAddressesWithoutServer() const {
+    for (const auto& [key, address] : {std::pair<const char*, const std::string&>{"LINK_STATISTICS", Gameplay.LINK_STATISTICS},
+                                       {"LINK_UPDATE", Gameplay.LINK_UPDATE}}) {
+        if (!hasServer(address))
+            platform::log::infof("Settings: {} \"{}\" names no server; the community numbers are not exchanged", key,
+                                 address);
+    }
+}
 
 bool SceneSettings::apply(const std::string& jsonText, const std::string& sourceName) {
     const json doc = json::parse(jsonText, nullptr, false);

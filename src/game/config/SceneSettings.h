@@ -49,11 +49,17 @@ struct MenuSettings {
 
 // Only web addresses: the value goes to the system's opener, which would run anything else.
 bool isWebAddress(const std::string& text);
+// A web address that names a server: "https://" alone, the shipped placeholder, does not.
+bool hasServer(const std::string& address);
 
 class SceneSettings {
 public:
     GameplaySettings Gameplay;
     MenuSettings Menu;
+
+    // One line for each address of the statistics exchange that names no server; the exchange
+    // then leaves it alone, quietly.
+    void logAddressesWithoutServer() const;
 
     // Applies one settings document on top of the values held; a bad value is logged and the
     // value held stays. Returns false when the text is not a JSON object.

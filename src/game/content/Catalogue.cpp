@@ -4,12 +4,14 @@
 #include <cctype>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <optional>
 #include <sstream>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "game/content/JsonHelper.h"
 #include "game/content/Unicode.h"
 #include "platform/services/FileRead.h"
 
@@ -35,9 +37,27 @@ bool isHexCode(std::string_view code) {
            });
 }
 
+// Length of a tag of another kind at i ("<b>", "</size>", "<color=red>"): only colour tags are
+// drawn, so these would show as typed. 0 when there is none ("a < b" is no tag).
+std::size_t otherTag(std::string_view line, std::size_t i) {
+    if (line[i] != '<') return 0;
+    std::size_t j = i + 1;
+    if (j < line.size() && line[j] == '/') ++j;
+    const std::size_t nameStart = j;
+    while (j < line.size() && std::isalpha(static_cast<unsigned char>(line[j]))) ++j;
+    if (j == nameStart) return 0;
+    // A value runs to the ">" without a space: "x<y and y>x" is prose, not a tag.
+    if (j < line.size() && line[j] == '=') {
+        while (j < line.size() && line[j] != '>' && line[j] != ' ') ++j;
+    }
+    if (j >= line.size() || line[j] != '>') return 0;
+    return j + 1 - i;
+}
+
 void markupProblemsOfLine(std::string_view line, std::size_t lineNo, bool manyLines, std::vector<std::string>& out) {
     auto where = [&] { return manyLines ? fmt::format(" (line {})", lineNo) : std::string(); };
     std::optional<std::string> openTag;
+    std::size_t fragmentStart = 0;
     std::size_t i = 0;
     while (i < line.size()) {
         if (line.compare(i, kOpen.size(), kOpen) == 0) {
@@ -56,10 +76,20 @@ void markupProblemsOfLine(std::string_view line, std::size_t lineNo, bool manyLi
                                           where()));
             openTag = std::string(tag);
             i = end + 1;
+            fragmentStart = i;
         } else if (startsWithIgnoringCase(line, i, kClose)) {
-            if (!openTag) out.push_back(fmt::format("closing tag \"{}\" has no opening tag{}", line.substr(i, kClose.size()), where()));
+            const auto written = line.substr(i, kClose.size());
+            if (!openTag) out.push_back(fmt::format("closing tag \"{}\" has no opening tag{}", written, where()));
+            else if (trimWhiteSpace(line.substr(fragmentStart, i - fragmentStart)).empty())
+                out.push_back(fmt::format("colour tag \"{}\" colours nothing{}", *openTag, where()));
+            // The typewriter takes the tag apart by its exact spelling: another case shows raw.
+            if (written != kClose)
+                out.push_back(fmt::format("closing tag \"{}\" must be written \"{}\"{}", written, kClose, where()));
             openTag.reset();
             i += kClose.size();
+        } else if (const std::size_t n = otherTag(line, i)) {
+            out.push_back(fmt::format("tag \"{}\" is not a colour tag: it shows as typed{}", line.substr(i, n), where()));
+            i += n;
         } else {
             ++i;
         }
@@ -120,6 +150,51 @@ std::vector<std::string> readAliases(const json& entry, int position, std::vecto
     return out;
 }
 
+constexpr std::string_view kTitleFields[] = {"id",          "title_type",     "name_en",           "description_en",
+                                             "hint_en",     "name_ru",        "description_ru",    "hint_ru",
+                                             "aliases",     "TRIES",          "GUESSED_FIRST_TRY", "GUESSED_SECOND_TRY",
+                                             "GUESSED_THIRD_TRY"};
+
+// Letters to insert, delete or change to turn a into b.
+std::size_t editDistance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = up;
+        }
+    }
+    return row[b.size()];
+}
+
+// A misspelt field is a text the game never reads: named, with the field it was likely meant to be.
+void reportUnknownFields(const json& entry, int position, std::vector<ContentProblem>& problems) {
+    for (const auto& [key, value] : entry.items()) {
+        (void)value;
+        if (std::find(std::begin(kTitleFields), std::end(kTitleFields), key) != std::end(kTitleFields)) continue;
+        std::string_view closest;
+        std::size_t best = 3;  // a slip of a letter or two, not another word
+        for (auto field : kTitleFields) {
+            const std::size_t d = editDistance(key, field);
+            if (d < best || (d == best && key.size() < field.size() && field.substr(0, key.size()) == key)) {
+                best = d;
+                closest = field;
+            }
+        }
+        if (closest.empty())
+            for (auto field : kTitleFields)
+                if (field.size() > key.size() && field.substr(0, key.size()) == key) closest = field;
+        problems.push_back({position, key,
+                            closest.empty() ? std::string("is not a field of a title")
+                                            : fmt::format("is not a field of a title ({}?)", closest),
+                            false});
+    }
+}
+
 Title readTitle(const json& entry, int position, std::vector<ContentProblem>& problems) {
     Title t;
     t.id = position;
@@ -155,6 +230,8 @@ Title readTitle(const json& entry, int position, std::vector<ContentProblem>& pr
     t.name_ru = r.text("name_ru");
     t.description_ru = r.text("description_ru").value_or("");
     t.hint_ru = r.text("hint_ru").value_or("");
+
+    reportUnknownFields(entry, position, problems);
 
     t.TRIES = r.counter("TRIES", t.TRIES);
     t.GUESSED_FIRST_TRY = r.counter("GUESSED_FIRST_TRY", t.GUESSED_FIRST_TRY);
@@ -230,6 +307,10 @@ Catalogue Catalogue::FromText(std::string_view text) {
     auto fatal = [&](std::string field, std::string problem) {
         c.problems.push_back({ContentProblem::kCatalogue, std::move(field), std::move(problem), true});
     };
+    if (jsonNestingDepth(text, JsonHelper::kMaxNesting) > JsonHelper::kMaxNesting) {
+        fatal("file", fmt::format("is nested deeper than {} levels", JsonHelper::kMaxNesting));
+        return c;
+    }
     json doc = json::parse(text, nullptr, false);
     if (doc.is_discarded()) {
         // Parse again with exceptions only to tell the author where it broke.
@@ -262,6 +343,22 @@ Catalogue Catalogue::FromText(std::string_view text) {
     for (std::size_t i = 0; i < titles->size(); ++i) {
         c.Titles.push_back(readTitle((*titles)[i], static_cast<int>(i), c.problems));
         c.Aliases.push_back(readAliases((*titles)[i], static_cast<int>(i), c.problems));
+    }
+    // One name for two titles is a question with two right answers.
+    for (const auto& [field, language] : {std::pair{"name_en", SystemLanguage::English}, std::pair{"name_ru", SystemLanguage::Russian}}) {
+        std::map<std::string, int> firstWithName;
+        for (const Title& t : c.Titles) {
+            const auto& name = language == SystemLanguage::English ? t.name_en : t.name_ru;
+            if (!name) continue;
+            const std::string shown = trimWhiteSpace(*name);
+            if (shown.empty()) continue;
+            auto [it, fresh] = firstWithName.emplace(foldCase(shown), t.id);
+            if (!fresh)
+                c.problems.push_back({t.id, field,
+                                      fmt::format("\"{}\" is also the name of title {}: the question would have two right answers",
+                                                  shown, it->second),
+                                      false});
+        }
     }
     if (c.Titles.size() < kMinimumTitles)
         fatal("Titles", fmt::format("holds {} titles, but a question needs at least {}", c.Titles.size(), kMinimumTitles));

@@ -98,6 +98,34 @@ constexpr bool kFastIntegers = std::is_integral_v<T> && std::is_signed_v<T> && !
 
 }  // namespace detail
 
+// The deepest nesting of arrays and objects in text, brackets inside strings aside; the scan stops
+// as soon as it passes limit (and returns limit + 1), so a flood of brackets costs nothing.
+inline int jsonNestingDepth(std::string_view text, int limit) {
+    int depth = 0, deepest = 0;
+    bool inString = false, escaped = false;
+    for (char ch : text) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (ch == '\\') escaped = true;
+            else if (ch == '"') inString = false;
+            continue;
+        }
+        switch (ch) {
+            case '"': inString = true; break;
+            case '[':
+            case '{':
+                if (++depth > deepest && (deepest = depth) > limit) return deepest;
+                break;
+            case ']':
+            case '}':
+                if (depth > 0) --depth;
+                break;
+            default: break;
+        }
+    }
+    return deepest;
+}
+
 class JsonHelper {
 public:
     template <class T>
@@ -117,6 +145,9 @@ public:
     };
 
     using Error = JsonError;
+    // Far beyond anything the game reads (a statistics list is three deep); the parser builds a
+    // level per bracket, so a body of brackets alone would cost a hundred times its size.
+    static constexpr int kMaxNesting = 64;
 
     template <class T>
     static std::string ToJson(const std::vector<T>& list) {
@@ -143,6 +174,8 @@ public:
         if (text.empty()) throw Error("empty text");
         if constexpr (detail::kFastIntegers<T>)
             if (auto items = detail::fastIntegerItems<T>(text)) return std::move(*items);
+        if (jsonNestingDepth(text, kMaxNesting) > kMaxNesting)
+            throw Error("nested deeper than " + std::to_string(kMaxNesting) + " levels");
         nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
         if (j.is_discarded()) throw Error("not valid JSON");
         try {

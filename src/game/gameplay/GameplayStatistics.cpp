@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "game/config/SceneSettings.h"
 #include "game/content/Database.h"
 #include "game/content/JsonHelper.h"
 #include "game/gameplay/GameplayController.h"
@@ -13,6 +14,8 @@
 namespace game {
 
 void GameplayController::RetrieveStatisticsFromWeb() {
+    // Told once when the settings loaded; every visit again would only repeat it.
+    if (!hasServer(LINK_STATISTICS)) return;
     try {
         auto request = platform::Engine::current().http().get(LINK_STATISTICS);
         if (request) startRoutine(WaitForRequest(std::move(request)));
@@ -64,7 +67,7 @@ bool GameplayController::ApplyStatistics(const std::string& text) {
 }
 
 platform::Routine GameplayController::SendAnswer() {
-    if (!CurrentTitle) co_return;
+    if (!CurrentTitle || !hasServer(LINK_UPDATE)) co_return;
     // Read at the tap: the next question may have begun when the reply comes.
     platform::FormFields form{{"id", std::to_string(CurrentTitle->id)}, {"tries", std::to_string(CurrentTitle->TRIES)}};
     std::shared_ptr<platform::HttpRequest> request;
