@@ -29,7 +29,10 @@ def readable(text):
 
 
 def sentences(text):
-    return len(SENTENCE_END.findall(readable(text).strip()))
+    text = readable(text).strip()
+    ends = len(SENTENCE_END.findall(text))
+    # A description's last sentence has no stop of its own: the game closes it with an ellipsis.
+    return ends + (1 if text and not text.endswith((".", "!", "?", "…", "»", "”", '"', "'", ")")) else 0)
 
 
 def check_title(t, out):
@@ -49,6 +52,8 @@ def check_title(t, out):
         s = sentences(desc)
         if not 2 <= s <= 5:
             note(f"description_{lang}", f"{s} sentences, want 2 to 5")
+        if desc.rstrip().endswith(".") and not desc.rstrip().endswith(".."):
+            note(f"description_{lang}", "ends with a full stop; the game adds an ellipsis after every description")
         tags = TAG.findall(desc)
         if not 1 <= len(tags) <= 3:
             note(f"description_{lang}", f"{len(tags)} colour fragments, want 1 to 3")

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -265,6 +266,11 @@ TEST_P(Hostile, HealthyPlayersAreServedQuicklyAndMemoryStaysSmall) {
     player.join();
     attacker.join();
     const long peakKb = svc.peakKb();
+    std::printf("%s: %ld tries, %ld held; healthy player p50/p90 answer %.1f/%.1f ms, statistics %.1f/%.1f ms; "
+                "peak %ld kB\n",
+                c.name, seen.tries.load(), seen.held.load(), percentile(probe.answerMs, 0.5),
+                percentile(probe.answerMs, 0.9), percentile(probe.statisticsMs, 0.5),
+                percentile(probe.statisticsMs, 0.9), peakKb);
 
     // A loaded two-core machine can stall any one request, so the player's bound is on the
     // 90th percentile; none may fail or take seconds.

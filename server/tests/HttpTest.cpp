@@ -61,6 +61,14 @@ TEST(HttpFraming, AmbiguousOrMalformedFramingIsRefusedWithOneLogLine) {
          "POST /answer HTTP/1.1\r\nHost: t\r\nContent-Type: application/x-www-form-urlencoded\r\n"
          "Content-Length: 12\r\nTransfer-Encoding: chunked\r\n\r\n" + smuggled,
          400, "both Content-Length and Transfer-Encoding"},
+        {"two transfer codings",
+         "POST /answer HTTP/1.1\r\nHost: t\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+         "Transfer-Encoding: chunked\r\nTransfer-Encoding: identity\r\n\r\nc\r\n" + smuggled + "\r\n0\r\n\r\n",
+         400, "more than one Transfer-Encoding"},
+        {"no Host in HTTP/1.1",
+         "POST /answer HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+         "Content-Length: 12\r\n\r\n" + smuggled,
+         400, "malformed or oversized request head"},
         {"header line without a colon",
          "POST /answer HTTP/1.1\r\nHost: t\r\nContent-Type: application/x-www-form-urlencoded\r\n"
          "Content-Length: 12\r\nX-Broken header\r\n\r\n" + smuggled,
