@@ -111,19 +111,18 @@ TEST(FeedbackText, RussianPluralEndings) {
 
 TEST(FeedbackText, MalformedFormatIsLoggedAndShownAsItIs) {
     std::vector<std::string> lines;
-    platform::log::setObserver([&](platform::log::Level, std::string_view l) { lines.emplace_back(l); });
-    EXPECT_EQ(GameplayController::FeedbackText("{5}", titleWith(1, 1, 1, 1), game::SystemLanguage::English), "{5}");
-    platform::log::setObserver({});
+    {
+        platform::log::Observer watch([&](platform::log::Level, std::string_view l) { lines.emplace_back(l); });
+        EXPECT_EQ(GameplayController::FeedbackText("{5}", titleWith(1, 1, 1, 1), game::SystemLanguage::English),
+                  "{5}");
+    }
     ASSERT_FALSE(lines.empty());
 }
 
 class SceneSettingsTest : public ::testing::Test {
 protected:
     std::vector<std::string> lines;
-    void SetUp() override {
-        platform::log::setObserver([this](platform::log::Level, std::string_view l) { lines.emplace_back(l); });
-    }
-    void TearDown() override { platform::log::setObserver({}); }
+    platform::log::Observer watch{[this](platform::log::Level, std::string_view l) { lines.emplace_back(l); }};
 };
 
 TEST_F(SceneSettingsTest, DefaultsAreThoseOfTheGame) {

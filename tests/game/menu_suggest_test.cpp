@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "game/menu/DropdownFadeHelper.h"
@@ -52,14 +53,13 @@ protected:
         ASSERT_GT(port, 0);
         thread = std::thread([this] { server.listen_after_bind(); });
         while (!server.is_running()) std::this_thread::sleep_for(1ms);
-        platform::log::setObserver([this](platform::log::Level level, std::string_view text) {
+        errorWatch.emplace([this](platform::log::Level level, std::string_view text) {
             std::lock_guard<std::mutex> g(lock);
             if (level == platform::log::Level::Error) errors.emplace_back(text);
         });
     }
     void TearDown() override {
         release();
-        platform::log::setObserver({});
         server.stop();
         if (thread.joinable()) thread.join();
     }
@@ -120,6 +120,7 @@ protected:
     std::mutex lock;
     std::vector<Received> received;
     std::vector<std::string> errors;
+    std::optional<platform::log::Observer> errorWatch;  // from the server's start on
 };
 
 constexpr platform::Color kBlack = game::MenuController::PLACEHOLDER_NORMAL_COLOR;

@@ -1,5 +1,7 @@
 #include "game/common/Identity.h"
 
+#include "game/scenes/Palette.h"
+
 namespace game {
 
 platform::AppIdentity gameIdentity() {
@@ -11,7 +13,7 @@ platform::AppIdentity gameIdentity() {
     id.userAgent = "TitleQuiz/" + id.version;
     id.logFile = "titlequiz.log";
     id.lockFile = "titlequiz.lock";
-    id.background = platform::Color::hex(0x1B1530FF);  // the palette's background (docs/art.md)
+    id.background = palette::kBackground;
     return id;
 }
 
