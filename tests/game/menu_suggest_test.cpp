@@ -12,6 +12,9 @@
 
 #include "game/menu/DropdownFadeHelper.h"
 #include "menu_fixture.h"
+
+#include "game/effects/Shake.h"
+#include "platform/ui/Button.h"
 #include "platform/services/Application.h"
 #include "platform/services/Http.h"
 #include "platform/services/Log.h"
@@ -145,9 +148,18 @@ TEST_F(MenuSuggest, MissingTextsTurnTheirPlaceholdersRedAndNothingIsSent) {
         title()->setText(c.title);
         description()->setText(c.description);
         const std::size_t before = count();
-        menu()->ClickSendSuggestionButton();
+        // Tapped as the player does: the empty fields also shake.
+        auto* send = engine.scenes().findObject("SuggestScreen/View/Card/Inner/Form/SendButton")->getComponent<platform::Button>();
+        ASSERT_GE(framesUntil([&] { return send->isActiveAndEnabled(); }), 0) << "the form comes in";
+        send->click();
         EXPECT_EQ(titleMark(), c.titleRed ? kRed : kBlack);
         EXPECT_EQ(descriptionMark(), c.descriptionRed ? kRed : kBlack);
+        frames(2);
+        EXPECT_EQ(title()->gameObject().getComponent<game::Shake>()->IsShaking(), c.titleRed);
+        EXPECT_EQ(description()->gameObject().getComponent<game::Shake>()->IsShaking(), c.descriptionRed);
+        // The red mark at full strength, or it would not read on the light field.
+        EXPECT_EQ(title()->placeholder()->opacity, c.titleRed ? 1.0f : 0.5f);
+        EXPECT_EQ(description()->placeholder()->opacity, c.descriptionRed ? 1.0f : 0.5f);
         EXPECT_EQ(isSent(), c.sent);
         EXPECT_EQ(sounds(), c.sent ? 1u : 0u);
         if (c.sent) awaitRequests(before + 1);
