@@ -120,7 +120,7 @@ void Application::openURL(const std::string& url) {
         log::infof("Open address (headless, not opened): {}", url);
         return;
     }
-    if (SDL_OpenURL(url.c_str()) != 0) log::errorf("Could not open the address {}: {}", url, SDL_GetError());
+    if (std::string error; !openAddress(url, error)) log::errorf("Could not open the address {}: {}", url, error);
 }
 
 const std::vector<std::string>& Application::openedURLs() { return state().opened; }
