@@ -1,6 +1,5 @@
 #include "platform/render/Display.h"
 
-#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -112,11 +111,6 @@ public:
             log::errorf("Display: cannot open a window: {}", SDL_GetError());
             return false;
         }
-        // Without a display SDL falls back to a driver that draws nowhere: the game would run unseen.
-        if (const char* driver = SDL_GetCurrentVideoDriver();
-            driver && (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy"))
-            log::infof("Display: no display found (video driver \"{}\"): the window cannot be seen; run under "
-                       "xvfb-run, or with --headless --script FILE", driver);
         // Textures drawn scaled (every frame is scaled into the window) are filtered, not blocky.
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC |
