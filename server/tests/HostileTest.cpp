@@ -291,7 +291,9 @@ TEST_P(Hostile, HealthyPlayersAreServedQuicklyAndMemoryStaysSmall) {
     EXPECT_LT(percentile(probe.answerMs, 1.0), 2000.0);
     EXPECT_LT(percentile(probe.statisticsMs, 1.0), 2000.0);
     EXPECT_GT(peakKb, 0);
-    if (kMemoryIsTheServices) EXPECT_LT(peakKb, 100 * 1024) << "peak resident memory of the service";
+    if (kMemoryIsTheServices) {
+        EXPECT_LT(peakKb, 100 * 1024) << "peak resident memory of the service";
+    }
 
     ASSERT_GT(seen.tries.load(), 0);
     EXPECT_GE(static_cast<double>(seen.held.load()), c.heldShare * static_cast<double>(seen.tries.load()))

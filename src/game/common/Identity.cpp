@@ -12,6 +12,7 @@ platform::AppIdentity gameIdentity() {
     id.version = TQ_VERSION;
     id.userAgent = "TitleQuiz/" + id.version;
     id.logFile = "titlequiz.log";
+    id.installName = "titlequiz";  // share/titlequiz/ in an installed copy
     id.lockFile = "titlequiz.lock";
     id.background = palette::kBackground;
     return id;

@@ -12,6 +12,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/services/Log.h"
+#include "platform/services/ResourceDirs.h"
 
 namespace platform {
 
@@ -21,11 +22,7 @@ namespace {
 const ApplicationState& defaults() {
     static const ApplicationState d = [] {
         ApplicationState s;
-#ifdef TQ_DEFAULT_ASSETS_DIR
-        s.assetsDir = TQ_DEFAULT_ASSETS_DIR;
-#else
-        s.assetsDir = ".";
-#endif
+        s.assetsDir = findResourceDirs(executableDir(), {}).assets;
         return s;
     }();
     return d;
