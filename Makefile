@@ -1,10 +1,11 @@
 # Front door: set-up, build, run, test. CMake (Ninja) does the real work.
 PRESET ?= default
-BUILD  ?= build
+# Each preset builds into its own folder (CMakePresets.json): build, build-asan, build-game.
+BUILD  ?= $(if $(filter default,$(PRESET)),build,build-$(PRESET))
 JOBS   ?= $(shell nproc)
 ARGS   ?=
 
-.PHONY: deps configure build run test asan bench soak screenshots fuzz serve clean
+.PHONY: deps configure build run test asan game package test-package bench soak screenshots fuzz serve clean
 
 deps:
 	@bash scripts/install-deps
@@ -25,6 +26,20 @@ asan: deps
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
+
+# The game alone, as a player builds it: no GoogleTest, Google Benchmark, libpqxx or
+# cpp-httplib; the script hides them from CMake to show that nothing asks for them.
+game: deps
+	@JOBS=$(JOBS) bash scripts/build-game-alone
+
+# A .deb of the installed layout (bin/, share/titlequiz/, the menu entry), in $(BUILD)/.
+package: build
+	@cd $(BUILD) && cpack -G DEB >/dev/null && ls $(CURDIR)/$(BUILD)/titlequiz_*.deb
+
+# Installs that .deb on this machine, plays from the installed copy and removes it again (root or
+# sudo; CI runs it, make test does not).
+test-package: package
+	bash tests/package/deb_install.sh $(BUILD)/titlequiz_*.deb
 
 bench: build
 	bash scripts/bench
@@ -50,13 +65,13 @@ fuzz: deps
 	bash scripts/fuzz
 
 clean:
-	rm -rf build build-asan build-web out/web
+	rm -rf build build-asan build-game build-web out/web
 
 # The game for a phone's browser: out/web/ is the whole site (docs/web.md).
 WEB_BUILD ?= build-web
 # Debian's emscripten finds acorn only through NODE_PATH.
 web: export NODE_PATH := /usr/share/nodejs
-.PHONY: web run-web test-web
+.PHONY: web run-web test-web bench-web
 web:
 	@bash scripts/install-deps web
 	@JOBS=$(JOBS) bash scripts/build-web-deps $(WEB_BUILD)
@@ -71,3 +86,7 @@ run-web: web
 
 test-web: web
 	bash tests/web/run
+
+# The web build's budgets alone (make bench runs them too once the site is made).
+bench-web: web
+	@bash tests/web/run --bench

@@ -26,6 +26,8 @@ inline platform::Engine& engine() {
         o.memoryStore = true;
         o.quietLog = true;
         o.seed = 1;
+        o.assetsDir = TQ_DEFAULT_ASSETS_DIR;
+        o.fontsDir = TQ_DEFAULT_FONTS_DIR;
         o.dataDir = std::filesystem::temp_directory_path() / ("tq-fuzz-" + std::to_string(::getpid()));
         auto made = std::make_unique<platform::Engine>(o);
         silenceLog();

@@ -1,4 +1,3 @@
-// needs: src/game/gameplay/StatisticsObj.h
 // The statistics response applied to the real catalogue, then the feedback texts built from it.
 #include <cstdint>
 #include <cstdio>

@@ -1,4 +1,3 @@
-// needs: server/src/stats/Forms.h
 // The statistics service reading the bodies of the two form posts from arbitrary bytes.
 #include <cstdint>
 #include <string>

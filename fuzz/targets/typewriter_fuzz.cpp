@@ -1,4 +1,3 @@
-// needs: src/game/text/TextDescriptionAnimator.h
 // The description typewriter on arbitrary texts: typing, the hint and deletion, each one possibly
 // cut short by the next. Whatever the text, the animation ends and deletion leaves nothing.
 #include <cstdint>

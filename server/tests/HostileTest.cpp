@@ -30,6 +30,14 @@ constexpr int kRequestSeconds = 2;
 constexpr int kIdleSeconds = 3;
 constexpr auto kAttack = 6s;  // long enough for every deadline above to pass once
 
+// Under AddressSanitizer the resident size is mostly the sanitizer's quarantine of freed
+// memory (hundreds of MB by design), so the bound is checked on the plain build only.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryIsTheServices = false;
+#else
+constexpr bool kMemoryIsTheServices = true;
+#endif
+
 std::string answerRequest(const std::string& body) {
     return fmt::format("POST /answer HTTP/1.1\r\nHost: t\r\nContent-Type: application/x-www-form-urlencoded\r\n"
                        "Content-Length: {}\r\n\r\n{}",
@@ -283,7 +291,9 @@ TEST_P(Hostile, HealthyPlayersAreServedQuicklyAndMemoryStaysSmall) {
     EXPECT_LT(percentile(probe.answerMs, 1.0), 2000.0);
     EXPECT_LT(percentile(probe.statisticsMs, 1.0), 2000.0);
     EXPECT_GT(peakKb, 0);
-    EXPECT_LT(peakKb, 100 * 1024) << "peak resident memory of the service";
+    if (kMemoryIsTheServices) {
+        EXPECT_LT(peakKb, 100 * 1024) << "peak resident memory of the service";
+    }
 
     ASSERT_GT(seen.tries.load(), 0);
     EXPECT_GE(static_cast<double>(seen.held.load()), c.heldShare * static_cast<double>(seen.tries.load()))

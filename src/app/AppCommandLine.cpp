@@ -36,7 +36,8 @@ std::string usageText() {
            "prints one line per problem and exits 1 when there are problems, 0 when there are\n"
            "none, 2 when the file cannot be read.\n"
            "\n"
-           "Exit status: 0 normal end, 2 bad command line, 3 a script line failed.\n";
+           "Exit status: 0 normal end, 1 no display (start with --headless), the data folder in\n"
+           "use or a fatal error, 2 bad command line, 3 a script line failed.\n";
 }
 
 AppCommandLine parseAppCommandLine(const std::vector<std::string>& args) {

@@ -19,11 +19,18 @@
 #include "platform/services/FileRead.h"
 #include "platform/services/InstanceLock.h"
 #include "platform/services/Log.h"
+#include "platform/services/ResourceDirs.h"
 
 namespace {
 
+constexpr int kNoDisplayStatus = 1;
+
 int checkContent(const std::filesystem::path& requested) {
-    std::filesystem::path file = requested.empty() ? platform::defaultAssetsDir() / "content" / "titles.json" : requested;
+    std::filesystem::path file = requested;
+    if (file.empty()) {
+        const auto dirs = platform::findResourceDirs(platform::executableDir(), game::gameIdentity().installName);
+        file = dirs.assets / "content" / "titles.json";
+    }
     std::string why;
     if (!platform::readRegularFile(file, game::Catalogue::kMaxCatalogueBytes, why)) {
         std::cerr << "titlequiz check-content: cannot read " << file.string() << ": it " << why << '\n';
@@ -76,6 +83,11 @@ int runGame(int argc, char** argv) {
     }
 
     platform::Engine engine(cl.options);
+    // Running unseen would look like a hang.
+    if (engine.noDisplay()) {
+        std::cerr << "titlequiz: no display: start with --headless or set DISPLAY\n";
+        return kNoDisplayStatus;
+    }
     game::registerScenes(engine.scenes());
     if (engine.scenes().sceneCount() == 0) platform::log::error("The scene list is empty; nothing to show");
     else engine.scenes().loadScene(0);

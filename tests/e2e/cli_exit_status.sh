@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Exit statuses and messages of the real binary for help, bad options and bad scripts.
+# Exit statuses and messages of the real binary for help, bad options, bad scripts and no display.
 set -uo pipefail
 bin=$1
 work=$(mktemp -d)
@@ -55,6 +55,15 @@ grep -q "cannot read /dev/zero: it is not a regular file" "$work/cfg/titlequiz.l
 echo 'not json' > broken.json
 expect 1 "broken.json: 1 problem" -- check-content broken.json
 expect 0 "" -- check-content
+
+# No display and no --headless: a message and a failure, not a run nobody sees. The x11 driver
+# without DISPLAY fails the same on every machine; the timeout catches a game that runs on.
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 timeout 60 "$bin" --data-dir "$work/d" 2>&1)
+status=$?
+if [[ $status -ne 1 || "$out" != *"no display: start with --headless or set DISPLAY"* ]]; then
+  echo "FAIL: with no display titlequiz exited $status (wanted 1 and the no-display message)"; echo "$out"
+  failures=$((failures + 1))
+fi
 
 # One game per data folder: a second start while the folder is held says so and ends.
 mkdir -p "$work/held"

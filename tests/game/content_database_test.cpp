@@ -327,12 +327,13 @@ TEST_F(ContentDatabaseTest, UnreadableStoredListIsTreatedAsMissing) {
 // A value of the wrong kind used to be reset without a word (a counter) or logged as an empty text (a list).
 TEST_F(ContentDatabaseTest, StoredValuesOfTheWrongKindAreLoggedByWhatTheyHold) {
     std::vector<std::string> lines;
-    platform::log::setObserver([&](platform::log::Level, std::string_view l) { lines.emplace_back(l); });
-    storeList("NotAnswered", iota(0, 8));
-    store.setString("QStreakCount", "7");
-    store.setInt("QGuessedWrong", 5);
-    db.LoadData();
-    platform::log::setObserver({});
+    {
+        platform::log::Observer watch([&](platform::log::Level, std::string_view l) { lines.emplace_back(l); });
+        storeList("NotAnswered", iota(0, 8));
+        store.setString("QStreakCount", "7");
+        store.setInt("QGuessedWrong", 5);
+        db.LoadData();
+    }
     EXPECT_EQ(db.StreakCount, 0);
     EXPECT_TRUE(db.GuessedWrong.empty());
     auto logged = [&](const std::string& part) {

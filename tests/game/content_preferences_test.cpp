@@ -12,7 +12,6 @@
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
-#include "platform/app/CommandLine.h"
 #include "platform/services/Localization.h"
 #include "platform/services/Application.h"
 #include "platform/services/SettingsStore.h"
@@ -126,7 +125,7 @@ TEST_F(ContentPreferencesTest, RussianTableThatCannotBeUsedIsNeitherAppliedNorSt
         auto assets = std::filesystem::temp_directory_path() / ("tq-prefs-" + std::to_string(::getpid()));
         std::filesystem::remove_all(assets);
         std::filesystem::create_directories(assets / "localization");
-        std::filesystem::copy_file(platform::defaultAssetsDir() / "localization" / "English.json",
+        std::filesystem::copy_file(std::filesystem::path(TQ_DEFAULT_ASSETS_DIR) / "localization" / "English.json",
                                    assets / "localization" / "English.json");
         if (c.russian) std::ofstream(assets / "localization" / "Russian.json") << c.russian;
         auto options = platform::EngineOptions::logicOnly();

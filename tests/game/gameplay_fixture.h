@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,6 +47,7 @@ protected:
     std::shared_ptr<platform::ManualTimerClock> timerClock;
     std::mutex logMutex;
     std::vector<std::string> logs;
+    std::optional<platform::log::Observer> logWatch;  // the lines from the engine's start on
     bool catalogueMustLoad = true;
     int menuLoads = 0;
     int gameplayBuilds = 0;
@@ -59,7 +61,7 @@ protected:
         timerClock = std::make_shared<platform::ManualTimerClock>();
         opts.makeTimers = [clock = timerClock] { return platform::makeThreadTimerService(clock); };
         engine = std::make_unique<platform::Engine>(opts);
-        platform::log::setObserver([this](platform::log::Level, std::string_view line) {
+        logWatch.emplace([this](platform::log::Level, std::string_view line) {
             std::lock_guard lock(logMutex);
             logs.emplace_back(line);
         });
@@ -95,10 +97,8 @@ protected:
         engine->frame();
     }
 
-    void TearDown() override {
-        engine.reset();
-        platform::log::setObserver({});
-    }
+    // The engine first: it holds the settings and the catalogue declared after it.
+    void TearDown() override { engine.reset(); }
 
     game::GameplayController* c() { return engine->scenes().findObjectOfType<game::GameplayController>(); }
 

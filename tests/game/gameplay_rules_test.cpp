@@ -18,6 +18,7 @@ namespace {
 using game::GameplayController;
 
 struct PlacementCase {
+    const char* name;
     const char* what;
     std::string right;
     std::vector<std::string> drawn;
@@ -30,6 +31,7 @@ class AnswerPlacement : public ::testing::TestWithParam<PlacementCase> {};
 
 TEST_P(AnswerPlacement, PlacesTheRightNameAndFillsTheOthers) {
     const auto& p = GetParam();
+    SCOPED_TRACE(p.what);
     bool drew = false;
     auto out = GameplayController::PlaceAnswers(p.right, p.drawn, 4, [&] {
         drew = true;
@@ -43,24 +45,24 @@ TEST_P(AnswerPlacement, PlacesTheRightNameAndFillsTheOthers) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, AnswerPlacement,
     ::testing::Values(
-        PlacementCase{"right name shorter than every drawn name: position 0, entries 1 to 3",
+        PlacementCase{"RightNameShortest", "right name shorter than every drawn name: position 0, entries 1 to 3",
                       "Ab", {"Alpha", "Bravo", "Charlie", "Delta", "Echo"}, 2, 0,
                       {"Ab", "Bravo", "Charlie", "Delta"}},
-        PlacementCase{"lengths 9,5,12,5,7 with a five-letter right name: the later five wins",
+        PlacementCase{"LaterOfEqualLengthsWins", "lengths 9,5,12,5,7 with a five-letter right name: the later five wins",
                       "Right", {"Ninechars", "Fivea", "Twelve chars", "Fiveb", "Sevenxx"}, 2, 2,
                       {"Fiveb", "Fivea", "Right", "Sevenxx"}},
-        PlacementCase{"same case, right name drawn at position 1", "Right",
+        PlacementCase{"DrawnAtPositionOne", "same case, right name drawn at position 1", "Right",
                       {"Ninechars", "Fivea", "Twelve chars", "Fiveb", "Sevenxx"}, 1, 1,
                       {"Fiveb", "Right", "Twelve chars", "Sevenxx"}},
-        PlacementCase{"same case, position 3", "Right", {"Ninechars", "Fivea", "Twelve chars", "Fiveb", "Sevenxx"}, 3,
+        PlacementCase{"DrawnAtPositionThree", "same case, position 3", "Right", {"Ninechars", "Fivea", "Twelve chars", "Fiveb", "Sevenxx"}, 3,
                       3, {"Fiveb", "Fivea", "Twelve chars", "Right"}},
-        PlacementCase{"lengths in UTF-16 units: Cyrillic letters count one each", "Акира",
+        PlacementCase{"CyrillicCountsOneUnitEach", "lengths in UTF-16 units: Cyrillic letters count one each", "Акира",
                       {"Бливвв", "Хелл", "Футурама", "Берсерк", "Кастлвания"}, 1, 1,
                       {"Хелл", "Акира", "Берсерк", "Кастлвания"}},
-        PlacementCase{"a character outside the BMP counts two units", "Abc",
+        PlacementCase{"OutsideTheBmpCountsTwoUnits", "a character outside the BMP counts two units", "Abc",
                       {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80", "Abcd", "Abcde", "Abcdef", "Abcdefg"}, 1, 0,
                       {"Abc", "Abcd", "Abcde", "Abcdef"}}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 game::Title titleWith(int tries, int first, int second, int third) {
     game::Title t;
@@ -111,19 +113,18 @@ TEST(FeedbackText, RussianPluralEndings) {
 
 TEST(FeedbackText, MalformedFormatIsLoggedAndShownAsItIs) {
     std::vector<std::string> lines;
-    platform::log::setObserver([&](platform::log::Level, std::string_view l) { lines.emplace_back(l); });
-    EXPECT_EQ(GameplayController::FeedbackText("{5}", titleWith(1, 1, 1, 1), game::SystemLanguage::English), "{5}");
-    platform::log::setObserver({});
+    {
+        platform::log::Observer watch([&](platform::log::Level, std::string_view l) { lines.emplace_back(l); });
+        EXPECT_EQ(GameplayController::FeedbackText("{5}", titleWith(1, 1, 1, 1), game::SystemLanguage::English),
+                  "{5}");
+    }
     ASSERT_FALSE(lines.empty());
 }
 
 class SceneSettingsTest : public ::testing::Test {
 protected:
     std::vector<std::string> lines;
-    void SetUp() override {
-        platform::log::setObserver([this](platform::log::Level, std::string_view l) { lines.emplace_back(l); });
-    }
-    void TearDown() override { platform::log::setObserver({}); }
+    platform::log::Observer watch{[this](platform::log::Level, std::string_view l) { lines.emplace_back(l); }};
 };
 
 TEST_F(SceneSettingsTest, DefaultsAreThoseOfTheGame) {

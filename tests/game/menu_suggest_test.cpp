@@ -7,10 +7,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "game/menu/DropdownFadeHelper.h"
 #include "menu_fixture.h"
+
+#include "game/effects/Shake.h"
+#include "platform/ui/Button.h"
 #include "platform/services/Application.h"
 #include "platform/services/Http.h"
 #include "platform/services/Log.h"
@@ -52,14 +56,13 @@ protected:
         ASSERT_GT(port, 0);
         thread = std::thread([this] { server.listen_after_bind(); });
         while (!server.is_running()) std::this_thread::sleep_for(1ms);
-        platform::log::setObserver([this](platform::log::Level level, std::string_view text) {
+        errorWatch.emplace([this](platform::log::Level level, std::string_view text) {
             std::lock_guard<std::mutex> g(lock);
             if (level == platform::log::Level::Error) errors.emplace_back(text);
         });
     }
     void TearDown() override {
         release();
-        platform::log::setObserver({});
         server.stop();
         if (thread.joinable()) thread.join();
     }
@@ -120,6 +123,7 @@ protected:
     std::mutex lock;
     std::vector<Received> received;
     std::vector<std::string> errors;
+    std::optional<platform::log::Observer> errorWatch;  // from the server's start on
 };
 
 constexpr platform::Color kBlack = game::MenuController::PLACEHOLDER_NORMAL_COLOR;
@@ -144,9 +148,18 @@ TEST_F(MenuSuggest, MissingTextsTurnTheirPlaceholdersRedAndNothingIsSent) {
         title()->setText(c.title);
         description()->setText(c.description);
         const std::size_t before = count();
-        menu()->ClickSendSuggestionButton();
+        // Tapped as the player does: the empty fields also shake.
+        auto* send = engine.scenes().findObject("SuggestScreen/View/Card/Inner/Form/SendButton")->getComponent<platform::Button>();
+        ASSERT_GE(framesUntil([&] { return send->isActiveAndEnabled(); }), 0) << "the form comes in";
+        send->click();
         EXPECT_EQ(titleMark(), c.titleRed ? kRed : kBlack);
         EXPECT_EQ(descriptionMark(), c.descriptionRed ? kRed : kBlack);
+        frames(2);
+        EXPECT_EQ(title()->gameObject().getComponent<game::Shake>()->IsShaking(), c.titleRed);
+        EXPECT_EQ(description()->gameObject().getComponent<game::Shake>()->IsShaking(), c.descriptionRed);
+        // The red mark at full strength, or it would not read on the light field.
+        EXPECT_EQ(title()->placeholder()->opacity, c.titleRed ? 1.0f : 0.5f);
+        EXPECT_EQ(description()->placeholder()->opacity, c.descriptionRed ? 1.0f : 0.5f);
         EXPECT_EQ(isSent(), c.sent);
         EXPECT_EQ(sounds(), c.sent ? 1u : 0u);
         if (c.sent) awaitRequests(before + 1);

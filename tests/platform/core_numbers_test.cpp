@@ -23,8 +23,12 @@ TEST_P(NumberCases, BothReadersAgree) {
         double v = -12345;
         bool ok = reader(c.text, v);
         EXPECT_EQ(ok, c.ok) << (reader == &platform::parseDouble ? "from_chars" : "strtod");
-        if (ok && c.ok && std::isfinite(c.value)) EXPECT_DOUBLE_EQ(v, c.value);
-        if (!ok) EXPECT_EQ(v, -12345) << "a refused text leaves the output alone";
+        if (ok && c.ok && std::isfinite(c.value)) {
+            EXPECT_DOUBLE_EQ(v, c.value);
+        }
+        if (!ok) {
+            EXPECT_EQ(v, -12345) << "a refused text leaves the output alone";
+        }
     }
 }
 

@@ -17,7 +17,7 @@ struct Host : Component {
     void update() override { log->push_back("update"); }
 };
 
-struct Fixture : ::testing::Test {
+struct Routines : ::testing::Test {
     Engine engine{platform::EngineOptions::logicOnly()};
     std::vector<std::string> log;
     Host* host = nullptr;
@@ -34,7 +34,7 @@ struct FakeOp : AsyncOperation {
 
 }  // namespace
 
-TEST_F(Fixture, FirstStepRunsAtOnceAndNextFrameWaitsOneFrame) {
+TEST_F(Routines, FirstStepRunsAtOnceAndNextFrameWaitsOneFrame) {
     int steps = 0;
     auto r = [&]() -> Routine {
         ++steps;
@@ -49,7 +49,7 @@ TEST_F(Fixture, FirstStepRunsAtOnceAndNextFrameWaitsOneFrame) {
     EXPECT_FALSE(h.running());
 }
 
-TEST_F(Fixture, FrameOrderStartUpdateRoutineEndOfFrame) {
+TEST_F(Routines, FrameOrderStartUpdateRoutineEndOfFrame) {
     auto r = [&]() -> Routine {
         for (int i = 0; i < 2; ++i) {
             co_yield waitFrame();
@@ -65,7 +65,7 @@ TEST_F(Fixture, FrameOrderStartUpdateRoutineEndOfFrame) {
     EXPECT_EQ(log, want);
 }
 
-TEST_F(Fixture, EndOfFrameWaitResumesInTheSameFrame) {
+TEST_F(Routines, EndOfFrameWaitResumesInTheSameFrame) {
     long resumedAt = -1;
     engine.frame();
     long startedAt = Time::frameCount();
@@ -79,7 +79,7 @@ TEST_F(Fixture, EndOfFrameWaitResumesInTheSameFrame) {
     EXPECT_EQ(resumedAt, startedAt + 1);
 }
 
-TEST_F(Fixture, SecondsWaitResumesInFirstFrameAtOrAfterDeadline) {
+TEST_F(Routines, SecondsWaitResumesInFirstFrameAtOrAfterDeadline) {
     // Step a fake clock around the boundary: nothing at 1.99 s, resumed at 2.0 s.
     double resumed = -1;
     auto r = [&]() -> Routine {
@@ -93,7 +93,7 @@ TEST_F(Fixture, SecondsWaitResumesInFirstFrameAtOrAfterDeadline) {
     EXPECT_NEAR(resumed, 2.0, 1e-6);
 }
 
-TEST_F(Fixture, ZeroSecondsStillWaitsForNextFrame) {
+TEST_F(Routines, ZeroSecondsStillWaitsForNextFrame) {
     bool after = false;
     auto r = [&]() -> Routine {
         co_yield waitSeconds(0);
@@ -105,7 +105,7 @@ TEST_F(Fixture, ZeroSecondsStillWaitsForNextFrame) {
     EXPECT_TRUE(after);
 }
 
-TEST_F(Fixture, NestedRoutineRunsFirstStepAtOnceAndOuterWaitsForIt) {
+TEST_F(Routines, NestedRoutineRunsFirstStepAtOnceAndOuterWaitsForIt) {
     std::vector<std::string> seq;
     auto inner = [&]() -> Routine {
         seq.push_back("inner1");
@@ -123,7 +123,7 @@ TEST_F(Fixture, NestedRoutineRunsFirstStepAtOnceAndOuterWaitsForIt) {
     EXPECT_EQ(seq, (std::vector<std::string>{"outer1", "inner1", "inner2", "outer2"}));
 }
 
-TEST_F(Fixture, RoutineStartedInsideAnotherRunsFirstStepAtOnce) {
+TEST_F(Routines, RoutineStartedInsideAnotherRunsFirstStepAtOnce) {
     std::vector<std::string> seq;
     auto child = [&]() -> Routine {
         seq.push_back("child");
@@ -139,7 +139,7 @@ TEST_F(Fixture, RoutineStartedInsideAnotherRunsFirstStepAtOnce) {
     EXPECT_EQ(seq, (std::vector<std::string>{"child", "parent-after-start"}));
 }
 
-TEST_F(Fixture, OperationWaitResumesWhenDone) {
+TEST_F(Routines, OperationWaitResumesWhenDone) {
     auto op = std::make_shared<FakeOp>();
     bool resumed = false;
     auto r = [&]() -> Routine {
@@ -155,7 +155,7 @@ TEST_F(Fixture, OperationWaitResumesWhenDone) {
     EXPECT_TRUE(resumed);
 }
 
-TEST_F(Fixture, RoutineEndsWithItsHost) {
+TEST_F(Routines, RoutineEndsWithItsHost) {
     int steps = 0;
     auto r = [&]() -> Routine {
         for (;;) {
@@ -173,7 +173,7 @@ TEST_F(Fixture, RoutineEndsWithItsHost) {
     EXPECT_EQ(engine.routines().count(), 0u);
 }
 
-TEST_F(Fixture, ExceptionEndsOnlyThatRoutine) {
+TEST_F(Routines, ExceptionEndsOnlyThatRoutine) {
     bool otherRan = false;
     auto bad = []() -> Routine {
         co_yield waitFrame();
@@ -192,7 +192,7 @@ TEST_F(Fixture, ExceptionEndsOnlyThatRoutine) {
     EXPECT_TRUE(otherRan);
 }
 
-TEST_F(Fixture, HandSteppedRoutineYieldsItsWaits) {
+TEST_F(Routines, HandSteppedRoutineYieldsItsWaits) {
     auto r = []() -> Routine {
         co_yield waitSeconds(1.5f);
         co_yield waitEndOfFrame();
@@ -207,7 +207,7 @@ TEST_F(Fixture, HandSteppedRoutineYieldsItsWaits) {
     EXPECT_TRUE(routine.done());
 }
 
-TEST_F(Fixture, StoppedHandleEndsAtItsNextStep) {
+TEST_F(Routines, StoppedHandleEndsAtItsNextStep) {
     int steps = 0;
     auto r = [&]() -> Routine {
         for (;;) {

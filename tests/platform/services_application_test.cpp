@@ -106,6 +106,19 @@ TEST(Random, RangesIncludeBothEndsAndSeedsRepeat) {
     EXPECT_EQ(draw(), a);
 }
 
+// A fixture's observer used to be replaced, then dropped, by a recorder made inside one test.
+TEST(Log, EveryLiveObserverSeesEveryLineUntilItEnds) {
+    std::vector<std::string> outer, inner;
+    platform::log::Observer fixture([&](platform::log::Level, std::string_view t) { outer.emplace_back(t); });
+    {
+        platform::log::Observer test([&](platform::log::Level, std::string_view t) { inner.emplace_back(t); });
+        platform::log::info("both see this");
+    }
+    platform::log::error("only the fixture sees this");
+    EXPECT_EQ(outer, (std::vector<std::string>{"both see this", "only the fixture sees this"}));
+    EXPECT_EQ(inner, (std::vector<std::string>{"both see this"}));
+}
+
 TEST(Log, WritesToTheDataDirectoryAndCanMoveToAnother) {
     tqtest::TempDir a, b;
     platform::log::info("before init goes to stderr only");

@@ -35,13 +35,11 @@ private:
 
 class LogRecorder {
 public:
-    LogRecorder() {
-        platform::log::setObserver([this](platform::log::Level l, std::string_view t) {
-            std::lock_guard lock(m_);
-            (l == platform::log::Level::Error ? errors_ : infos_).emplace_back(t);
-        });
-    }
-    ~LogRecorder() { platform::log::setObserver({}); }
+    LogRecorder()
+        : observer_([this](platform::log::Level l, std::string_view t) {
+              std::lock_guard lock(m_);
+              (l == platform::log::Level::Error ? errors_ : infos_).emplace_back(t);
+          }) {}
     std::vector<std::string> errors() const {
         std::lock_guard lock(m_);
         return errors_;
@@ -55,6 +53,7 @@ public:
 private:
     mutable std::mutex m_;
     std::vector<std::string> errors_, infos_;
+    platform::log::Observer observer_;  // last: it ends first, before what it fills
 };
 
 }  // namespace tqtest

@@ -344,6 +344,50 @@ TEST_F(InputTest, TextTooLongForTheBoxShowsItsEndAndTheDesignersAlignmentComesBa
     }
 }
 
+// A tall text in a multi-line field keeps the padding on every side (the first line used to touch
+// the top rim) and gets a scroll bar in the right margin, its thumb at the end where the caret is.
+TEST_F(InputTest, TallTextKeepsItsMarginsAndShowsAScrollBarAtItsEnd) {
+    struct Recorder : Canvas {
+        std::vector<Rect> clips, fills;
+        void fillRect(const Rect& r, Color, float) override { fills.push_back(r); }
+        void strokeRect(const Rect&, Color, float, float) override {}
+        void drawSprite(const Sprite&, const Rect&, Color) override {}
+        void drawText(const TextLayout&, Vec2, float) override {}
+        void pushClip(const Rect& r) override { clips.push_back(r); }
+        void popClip() override {}
+    };
+    field->multiLine = true;
+    field->textComponent()->wrap = true;
+    field->textComponent()->fontSize = 44;
+    const Rect box = field->gameObject().worldRect();
+    const float pad = field->textPadding;
+    for (const bool tall : {false, true}) {
+        SCOPED_TRACE(tall ? "tall" : "short");
+        std::string text = "A quiet town";
+        if (tall)
+            for (int i = 0; i < 6; ++i) text += " and a talking cat";
+        field->setText(text);
+        field->layout();
+        EXPECT_EQ(field->overflows(), tall);
+        const Rect shown = field->textComponent()->gameObject().worldRect();
+        EXPECT_NEAR(shown.y, box.y + pad, 0.5f);
+        EXPECT_NEAR(shown.y + shown.h, box.y + box.h - pad, 0.5f);
+        Recorder canvas;
+        field->beginChildren(canvas);
+        field->endChildren(canvas);
+        ASSERT_EQ(canvas.clips.size(), 1u);
+        EXPECT_NEAR(canvas.clips[0].y, box.y + pad, 0.5f);
+        EXPECT_NEAR(canvas.clips[0].h, box.h - 2 * pad, 0.5f);
+        ASSERT_EQ(canvas.fills.size(), tall ? 1u : 0u);
+        if (!tall) continue;
+        const Rect bar = canvas.fills[0];
+        EXPECT_GT(bar.x, box.x + box.w - pad) << "in the right margin";
+        EXPECT_LT(bar.x + bar.w, box.x + box.w);
+        EXPECT_NEAR(bar.y + bar.h, box.y + box.h - pad, 0.5f) << "the end is in view";
+        EXPECT_LT(bar.h, box.h - 2 * pad);
+    }
+}
+
 // --- switch ---
 
 TEST_F(UiFixture, SwitchNotifiesOnlyOnChangeAndSlidesOverAQuarterSecond) {

@@ -16,8 +16,8 @@ the median and the minimum of each side and the ratio of the medians.
   (TQ_TRACE_FIRST_FRAME), window and headless; against baseline_window;
 - peak memory (ru_maxrss): the window typing session, and a whole headless playthrough of the
   catalogue; against baseline_text in a window and headless;
-- game time per wall second: a whole headless game with freezing on, at the catalogue's 80
-  titles and at 1,000 (a catalogue made of copies of it).
+- game time per wall second: a whole headless game with freezing on, at the shipped catalogue and
+  at 1,000 titles (a catalogue made of copies of it).
 """
 import argparse
 import json
@@ -194,9 +194,10 @@ def measure(build, work, runs):
             res.note(f"typing_{kind}", f"the baseline failed: status {b['status']}: {b['err'][-300:]}")
 
     # Whole headless games with freezing on, every title answered until all are right.
+    shipped = store_check.catalogue(ASSETS)[1]
     plays = {}
-    for titles in (80, 1000):
-        assets = ASSETS if titles == 80 else big_catalogue(work, titles)
+    for titles in (shipped, 1000):
+        assets = ASSETS if titles == shipped else big_catalogue(work, titles)
         setup = os.path.join(work, f"play-setup-{titles}")
         game_scripts.run_setup(binary, setup, os.path.join(work, "setup.txt"), True, "0.05",
                                env=dict(env, TQ_ASSETS_DIR=assets))
@@ -218,14 +219,14 @@ def measure(build, work, runs):
         progress = store_check.check_progress(store_check.read_store(data) or {}, prefix, count)
         if g["status"] == 0 and progress and progress["right"] == count and g["end"]:
             frames_run, game_seconds, wall = g["end"]
-            res.add(f"game_rate_{titles}", "game", game_seconds / wall)
-            if titles == 80:
+            res.add("game_rate_shipped" if titles == shipped else f"game_rate_{titles}", "game", game_seconds / wall)
+            if titles == shipped:
                 res.add("memory_headless", "game", g["rss_mb"])
         else:
             res.note(f"playthrough_{titles}", f"failed: status {g['status']}, progress {progress and progress['right']}"
                                               f" of {count}: {g['err'][-300:]}")
         shutil.rmtree(data, ignore_errors=True)
-        if titles == 80:
+        if titles == shipped:
             b = run_traced([base_text, font, str(BASELINE_SKIP + TYPING_FRAMES), "--headless"], env)
             if b["status"] == 0:
                 res.add("memory_headless", "baseline", b["rss_mb"])
@@ -233,7 +234,7 @@ def measure(build, work, runs):
     for run in range(runs):
         print(f"bench: whole-process run {run + 1} of {runs}", file=sys.stderr)
         startup(run, "headless", {}, True)
-        playthrough(run, 80)
+        playthrough(run, shipped)
         playthrough(run, 1000)
     with Xvfb() as x:
         if not x.display:
@@ -246,7 +247,7 @@ def measure(build, work, runs):
                 typing(run, "all", wenv, [])
                 if shutil.which("taskset"):
                     typing(run, "two", wenv, TWO_CORES)
-    return {"figures": res.figures, "notes": res.notes, "runs": runs}
+    return {"figures": res.figures, "notes": res.notes, "runs": runs, "shipped_titles": shipped}
 
 
 def main():

@@ -134,13 +134,14 @@ def main():
     t.ratio("start-up to the first frame, headless (window baseline, headless)", fig.get("startup_headless", {}), ms,
             1.5, " ms")
     t.ratio("peak memory, window session (text baseline)", fig.get("memory_window", {}), mb, 1.3, " MB")
-    t.ratio("peak memory, headless playthrough of 80 titles (text baseline, headless)",
+    shipped = proc.get("shipped_titles", "?")
+    t.ratio(f"peak memory, headless playthrough of the {shipped} titles (text baseline, headless)",
             fig.get("memory_headless", {}), mb, 2, " MB")
-    rates = {n: fig.get(f"game_rate_{n}", {}).get("game", []) for n in (80, 1000)}
-    if rates[80] and rates[1000]:
-        # The 80-title game stands as the baseline: the rate is to hold as the catalogue grows.
-        t.ratio("game time per wall second, whole headless game with freezing, 1,000 titles (80 titles)",
-                {"game": rates[1000], "baseline": rates[80]}, lambda v: f"{v:,.0f}", 0.9, "×", at_least=True)
+    rates = {n: fig.get(f"game_rate_{n}", {}).get("game", []) for n in ("shipped", 1000)}
+    if rates["shipped"] and rates[1000]:
+        # The shipped catalogue stands as the baseline: the rate is to hold as the catalogue grows.
+        t.ratio(f"game time per wall second, whole headless game with freezing, 1,000 titles ({shipped} titles)",
+                {"game": rates[1000], "baseline": rates["shipped"]}, lambda v: f"{v:,.0f}", 0.9, "×", at_least=True)
     for name, text in proc.get("notes", {}).items():
         t.row(name, text[:200].replace("|", "/").replace("\n", " "))
 

@@ -5,11 +5,17 @@
 #include <array>
 #include <map>
 
+#include <chrono>
+
 #include <fmt/format.h>
+#include <spdlog/spdlog.h>
 
 namespace stats {
 
 namespace {
+
+// As many pages as SQLite's own automatic checkpoint waits for.
+constexpr int kCheckpointPages = 1000;
 
 constexpr const char* kSchema = R"(
 CREATE TABLE IF NOT EXISTS title_answers (
@@ -54,9 +60,48 @@ SqliteStore::SqliteStore(std::string path) : path_(std::move(path)) {
                             "WHERE id >= 0 AND id < ?1 ORDER BY id");
     selectSuggestions_ = prepare(
         reader_, "SELECT name, description, title_type, received_at FROM suggestions ORDER BY id");
+    open(checkpointer_, false);
+    // Our hook replaces the automatic checkpoint that would run inside a commit.
+    sqlite3_wal_hook(
+        writer_.db,
+        [](void* self, sqlite3*, const char*, int pages) {
+            if (pages >= kCheckpointPages) {
+                auto* store = static_cast<SqliteStore*>(self);
+                std::lock_guard lock(store->checkpointMutex_);
+                store->checkpointDue_ = true;
+                store->checkpointWake_.notify_one();
+            }
+            return SQLITE_OK;
+        },
+        this);
+    checkpointThread_ = std::thread([this] { checkpointLoop(); });
+}
+
+// Passive: it copies what no reader still needs and never waits for the writer, which goes on
+// appending meanwhile. Once a second as well, so a quiet store's WAL gets folded back too.
+void SqliteStore::checkpointLoop() {
+    std::unique_lock lock(checkpointMutex_);
+    while (!stopping_) {
+        checkpointWake_.wait_for(lock, std::chrono::seconds(1), [this] { return stopping_ || checkpointDue_; });
+        if (stopping_) break;
+        checkpointDue_ = false;
+        lock.unlock();
+        int rc = sqlite3_wal_checkpoint_v2(checkpointer_.db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        if (rc != SQLITE_OK && rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+            spdlog::warn("sqlite checkpoint ({}): {}", path_, sqlite3_errmsg(checkpointer_.db));
+        lock.lock();
+    }
 }
 
 SqliteStore::~SqliteStore() {
+    {
+        std::lock_guard lock(checkpointMutex_);
+        stopping_ = true;
+        checkpointWake_.notify_one();
+    }
+    if (checkpointThread_.joinable()) checkpointThread_.join();
+    sqlite3_wal_hook(writer_.db, nullptr, nullptr);
+    sqlite3_close(checkpointer_.db);
     for (sqlite3_stmt* s : {upsert_, insertSuggestion_, selectCounts_, selectSuggestions_}) sqlite3_finalize(s);
     sqlite3_close(reader_.db);
     sqlite3_close(writer_.db);

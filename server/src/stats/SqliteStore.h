@@ -1,8 +1,10 @@
 // @file The default store: one SQLite file in WAL mode, no set-up.
 #pragma once
 
+#include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "stats/Store.h"
 
@@ -37,6 +39,7 @@ private:
     [[noreturn]] void fail(Connection& c, const char* what);
     void exec(Connection& c, const char* sql);
     void insertSuggestion(const Suggestion& s);
+    void checkpointLoop();
 
     std::string path_;
     Connection writer_;
@@ -45,6 +48,14 @@ private:
     sqlite3_stmt* insertSuggestion_ = nullptr;
     sqlite3_stmt* selectCounts_ = nullptr;
     sqlite3_stmt* selectSuggestions_ = nullptr;
+    // The WAL is copied back into the database on a thread of its own, so the writer never
+    // stops for the copy and its fsync.
+    Connection checkpointer_;
+    std::mutex checkpointMutex_;
+    std::condition_variable checkpointWake_;
+    bool checkpointDue_ = false;
+    bool stopping_ = false;
+    std::thread checkpointThread_;
 };
 
 }  // namespace stats

@@ -1,5 +1,7 @@
 #include "game/common/Identity.h"
 
+#include "game/scenes/Palette.h"
+
 namespace game {
 
 platform::AppIdentity gameIdentity() {
@@ -10,8 +12,9 @@ platform::AppIdentity gameIdentity() {
     id.version = TQ_VERSION;
     id.userAgent = "TitleQuiz/" + id.version;
     id.logFile = "titlequiz.log";
+    id.installName = "titlequiz";  // share/titlequiz/ in an installed copy
     id.lockFile = "titlequiz.lock";
-    id.background = platform::Color::hex(0x1B1530FF);  // the palette's background (docs/art.md)
+    id.background = palette::kBackground;
     return id;
 }
 

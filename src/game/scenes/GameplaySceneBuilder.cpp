@@ -8,6 +8,7 @@
 #include "game/common/GameServices.h"
 #include "game/config/SceneSettings.h"
 #include "game/effects/EdgeFade.h"
+#include "game/effects/EmptyHintLook.h"
 #include "game/effects/FloatingText.h"
 #include "game/effects/GameOverLook.h"
 #include "game/effects/HintButtonAnimation.h"
@@ -296,6 +297,7 @@ void GameplaySceneBuilder::build(platform::Scene& scene) {
     static const std::array<const char*, 3> hintNames = {"HintFiftyFifty", "HintRightToMistake", "HintMoreInfo"};
     static const std::array<const char*, 3> hintIcons = {"art/hint_fifty.svg", "art/hint_mistake.svg", "art/hint_info.svg"};
     auto badge = platform::loadSprite("art/badge.svg", 64, 64);
+    auto videoBadge = platform::loadSprite("art/hint_video.svg", 64, 64);
     for (int i = 0; i < 3; ++i) {
         const auto at = static_cast<std::size_t>(i);
         auto* h = node(root, hintNames[at], {-290.0f + 290.0f * static_cast<float>(i), 760, 0}, {160, 160});
@@ -315,6 +317,23 @@ void GameplaySceneBuilder::build(platform::Scene& scene) {
         gain->Count = anim->Text;
         gain->Knob = anim->Knob;
         gain->GainColor = kYellow;
+        // Opens where it rests, rising a little: it never crosses the answers above.
+        anim->START_POS = h->localPosition + Vec3{0, 60, 0};
+        // None left: the icon dimmed in its own shape, a play badge for the video in the stock's place.
+        auto* veil = node(h, "EmptyVeil", {0, 0, 0}, {160, 160});
+        auto* veilImage = panel(veil, Color{kEmpty.r, kEmpty.g, kEmpty.b, 0.8f}, 0);
+        veilImage->sprite = platform::loadSprite(hintIcons[at], 160, 160);
+        veilImage->raycast = false;
+        auto* video = node(h, "VideoBadge", {58, -58, 0}, {76, 76});
+        auto* videoImage = panel(video, Color{1, 1, 1, 1}, 0);
+        videoImage->sprite = videoBadge;
+        videoImage->raycast = false;
+        auto* empty = h->addComponent<EmptyHintLook>();
+        empty->Count = anim->Text;
+        empty->Veil = veil->shared_from_this();
+        empty->Video = video->shared_from_this();
+        veil->setActive(false);
+        video->setActive(false);
         c->HintButtons.push_back(anim);
     }
 
@@ -346,11 +365,11 @@ void GameplaySceneBuilder::build(platform::Scene& scene) {
     auto* confirm = dialog(root, "HintConfirmation", {0, -350, 0}, {1000, 720}, kAccent);
     auto* confirmObj = &confirm->gameObject();
     c->HintMessage = textNode(confirmObj, "Message", {0, -110, 0}, {900, 440}, 48, kText);
-    auto* accept = button(confirmObj, "Accept", {225, 250, 0}, {420, 140}, "Gameplay.Ok", kAccent,
+    auto* accept = button(confirmObj, "Accept", {232, 250, 0}, {444, 140}, "Gameplay.Ok", kAccent,
                           call([](GameplayController& g) { g.HintActivate(); }));
     *acceptLabel = accept->gameObject().find("Label")->getComponent<platform::Label>();
     // Cancel also brings the hint buttons back, which opening the dialog closed.
-    button(confirmObj, "Cancel", {-225, 250, 0}, {420, 140}, "Gameplay.Cancel", kRow, call([](GameplayController& g) {
+    button(confirmObj, "Cancel", {-232, 250, 0}, {444, 140}, "Gameplay.Cancel", kRow, call([](GameplayController& g) {
                g.HintCloseConfirmation();
                g.ToggleHintButtons();
            }));
@@ -359,9 +378,9 @@ void GameplaySceneBuilder::build(platform::Scene& scene) {
     auto* ask = dialog(root, "AskForHint", {0, -350, 0}, {1000, 720}, kPink);
     auto* askObj = &ask->gameObject();
     textNode(askObj, "Message", {0, -110, 0}, {900, 440}, 48, kText, "Gameplay.AskForHint");
-    button(askObj, "Watch", {225, 250, 0}, {420, 140}, "Gameplay.Watch", kPink,
+    button(askObj, "Watch", {232, 250, 0}, {444, 140}, "Gameplay.Watch", kPink,
            call([](GameplayController& g) { g.ShowRewarvedVid(); }));
-    button(askObj, "Cancel", {-225, 250, 0}, {420, 140}, "Gameplay.Cancel", kRow, call([](GameplayController& g) {
+    button(askObj, "Cancel", {-232, 250, 0}, {444, 140}, "Gameplay.Cancel", kRow, call([](GameplayController& g) {
                g.AskForHintClose();
                g.ToggleHintButtons();
            }));

@@ -10,9 +10,11 @@
 #include "game/content/PreferencesManager.h"
 #include "game/effects/GameSounds.h"
 #include "game/effects/MenuGirlAnimator.h"
+#include "game/effects/Shake.h"
 #include "game/effects/SoundController.h"
 #include "game/menu/DropdownFadeHelper.h"
 #include "game/menu/MenuController.h"
+#include "game/menu/PlaceholderMark.h"
 #include "game/scenes/Palette.h"
 #include "game/scenes/Toast.h"
 #include "platform/audio/Audio.h"
@@ -277,6 +279,13 @@ void MenuSceneBuilder::build(Scene& scene) {
     dropdown->itemHeight = 104;
     dropdown->cornerRadius = 28;
     dropdown->captionText()->fontSize = 44;
+    // The arrow says the field opens a list.
+    auto* arrow = node(scene, "Arrow", typeObj, {360, 0}, {60, 104})->addComponent<Label>();
+    arrow->fontSize = 34;
+    arrow->color = kFieldText;
+    arrow->align = Label::Align::Center;
+    arrow->valign = Label::VAlign::Middle;
+    arrow->setText("\u25BC");
     auto makeField = [&](const char* name, const char* placeholderKey, Vec2 pos, Vec2 size, bool multi) {
         GameObject* o = node(scene, name, form, pos, size);
         fill(o, kField, 28);
@@ -288,6 +297,7 @@ void MenuSceneBuilder::build(Scene& scene) {
         field->placeholder()->fontSize = 44;
         field->placeholder()->setLocalizationKey(placeholderKey);
         field->placeholder()->color = MenuController::PLACEHOLDER_NORMAL_COLOR;
+        o->addComponent<PlaceholderMark>()->Placeholder = field->placeholder();
         if (!multi) {
             field->textComponent()->valign = Label::VAlign::Middle;
             field->placeholder()->valign = Label::VAlign::Middle;
@@ -296,8 +306,21 @@ void MenuSceneBuilder::build(Scene& scene) {
     };
     auto* titleField = makeField("TitleInput", "Suggest.TitlePlaceholder", {0, -290}, {820, 116}, false);
     auto* descriptionField = makeField("DescriptionInput", "Suggest.DescriptionPlaceholder", {0, 10}, {820, 420}, true);
-    button(scene, form, "SendButton", "Suggest.Send", {0, 340}, {560, 136}, kPink, 56,
-           [m] { if (m) m->ClickSendSuggestionButton(); });
+    // An empty field shakes when Send finds it so, besides its placeholder turning red.
+    std::vector<std::pair<Ref<InputField>, Ref<Shake>>> required;
+    for (InputField* f : {titleField, descriptionField}) {
+        auto* shake = f->gameObject().addComponent<Shake>();
+        shake->amplitude = 16;
+        required.emplace_back(Ref<InputField>(f), Ref<Shake>(shake));
+    }
+    button(scene, form, "SendButton", "Suggest.Send", {0, 340}, {560, 136}, kPink, 56, [m, required] {
+        if (!m) return;
+        std::vector<Shake*> empty;
+        for (const auto& [field, shake] : required)
+            if (field && field->text().empty() && shake) empty.push_back(shake.get());
+        m->ClickSendSuggestionButton();
+        for (Shake* s : empty) s->Play();
+    });
     // The veil dims the form while the kind-of-work list is open over it.
     GameObject* veil = node(scene, "Veil", inner, {0, -60}, {900, 1000});
     fill(veil, Color{0.07f, 0.08f, 0.12f, 0.6f}, 36);

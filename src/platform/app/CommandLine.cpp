@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <fmt/format.h>
 
 #include "platform/core/Numbers.h"
@@ -46,11 +45,6 @@ std::string runOptionsHelp() {
            "  --config FILE     a configuration file for the game to read\n"
            "  --help            this text\n"
            "Each option also takes the form --option=VALUE.\n";
-}
-
-std::filesystem::path defaultAssetsDir() {
-    const char* env = std::getenv("TQ_ASSETS_DIR");
-    return env && *env ? std::filesystem::path(env) : std::filesystem::path(TQ_DEFAULT_ASSETS_DIR);
 }
 
 CommandLine parseCommandLine(const std::vector<std::string>& args, const CommandLineText& text) {

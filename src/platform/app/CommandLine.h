@@ -37,7 +37,4 @@ std::string runOptionsHelp();
 // An error of the command line, as parseCommandLine reports it.
 CommandLine refuseCommandLine(const std::string& why, const CommandLineText& text);
 
-// TQ_ASSETS_DIR when set, else the assets of the build.
-std::filesystem::path defaultAssetsDir();
-
 }  // namespace platform

@@ -45,6 +45,7 @@ struct AppIdentity {
     std::string windowTitle = "app";
     std::string userAgent = "app";     // of every web request
     std::string logFile = "app.log";   // in the data folder
+    std::string installName;           // an installed copy's files: ../share/<installName>/ from bin/
     std::string lockFile = "app.lock"; // in the data folder: held while a run uses it (InstanceLock)
     Color background{0, 0, 0, 1};      // what every frame is cleared to
 };
@@ -56,8 +57,8 @@ struct EngineOptions {
     AppIdentity identity;
     bool headless = true;
     std::filesystem::path dataDir;          // empty: SDL_GetPrefPath
-    std::filesystem::path assetsDir;        // empty: built-in default
-    std::filesystem::path fontsDir;         // empty: built-in default
+    std::filesystem::path assetsDir;        // empty: $TQ_ASSETS_DIR, else found (ResourceDirs.h)
+    std::filesystem::path fontsDir;         // empty: found (ResourceDirs.h)
     std::optional<std::uint64_t> seed;
     double frameTime = 0;                   // headless fixed step; 0 = 1/60 s
     bool memoryStore = false;               // unit tests: no settings.db
@@ -90,6 +91,8 @@ public:
     static bool exists();
 
     const EngineOptions& options() const { return options_; }
+    // A window was asked for and no display could be opened; the engine runs headless then.
+    bool noDisplay() const { return noDisplay_; }
     SceneManager& scenes() { return scenes_; }
     Time& time() { return time_; }
     Input& input() { return input_; }
@@ -178,6 +181,7 @@ private:
     std::filesystem::path pendingScreenshot_;
     std::weak_ptr<GameObject> pressedObject_;
     bool sdlInitialised_ = false;
+    bool noDisplay_ = false;
     std::string tracedScene_;  // TQ_TRACE_FIRST_FRAME: the scene whose first frame was last printed
 };
 

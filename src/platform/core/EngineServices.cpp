@@ -1,8 +1,6 @@
 // @file Creating and tearing down the engine's services, in dependency order.
 #include <SDL.h>
 
-#include <cstdlib>
-
 #include "platform/audio/Audio.h"
 #include "platform/core/Engine.h"
 #include "platform/render/Display.h"
@@ -11,6 +9,7 @@
 #include "platform/services/Localization.h"
 #include "platform/services/Log.h"
 #include "platform/services/Random.h"
+#include "platform/services/ResourceDirs.h"
 #include "platform/services/SettingsStore.h"
 #include "platform/services/Timers.h"
 
@@ -42,11 +41,11 @@ Engine::~Engine() {
 
 void Engine::createServices() {
     if (options_.dataDir.empty()) options_.dataDir = defaultDataDir(options_.identity);
-    if (options_.assetsDir.empty()) {
-        const char* env = std::getenv("TQ_ASSETS_DIR");
-        options_.assetsDir = env && *env ? env : TQ_DEFAULT_ASSETS_DIR;
+    if (options_.assetsDir.empty() || options_.fontsDir.empty()) {
+        const ResourceDirs found = findResourceDirs(executableDir(), options_.identity.installName);
+        if (options_.assetsDir.empty()) options_.assetsDir = found.assets;
+        if (options_.fontsDir.empty()) options_.fontsDir = found.fonts;
     }
-    if (options_.fontsDir.empty()) options_.fontsDir = TQ_DEFAULT_FONTS_DIR;
     std::error_code ec;
     std::filesystem::create_directories(options_.dataDir, ec);
 
@@ -59,11 +58,14 @@ void Engine::createServices() {
     application_->configFile = options_.configFile;
     Random::seed(options_.seed);  // the engine is current already: this seeds random_
 
+    // Sound is the audio device's to start: a machine without one still gets its window.
     if (!options_.headless) {
-        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_AUDIO) == 0) {
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {
             sdlInitialised_ = true;
         } else {
-            log::errorf("SDL could not start ({}); running without a window", SDL_GetError());
+            // The services still come up, headless, so that the owner can shut down cleanly.
+            log::errorf("No display: SDL could not start its video ({})", SDL_GetError());
+            noDisplay_ = true;
             options_.headless = true;
             application_->headless = true;
         }

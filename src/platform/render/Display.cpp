@@ -124,9 +124,11 @@ public:
             return false;
         }
         canvas_ = std::make_unique<SdlCanvas>(renderer_);
+        SDL_AddEventWatch(&WindowDisplay::watch, this);
         return true;
     }
     ~WindowDisplay() override {
+        SDL_DelEventWatch(&WindowDisplay::watch, this);
         canvas_.reset();
         if (target_) SDL_DestroyTexture(target_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -142,6 +144,7 @@ public:
         capturing_ = std::exchange(capture_, false) && makeTarget();
         if (capturing_) {
             canvas_->reset();
+            canvas_->forgetKeptFrame();  // the window shows this frame instead
             SDL_SetRenderTarget(renderer_, target_);
             SDL_RenderSetViewport(renderer_, nullptr);
             SDL_RenderSetScale(renderer_, 1, 1);
@@ -153,8 +156,11 @@ public:
         SDL_RenderSetViewport(renderer_, nullptr);
         SDL_RenderSetScale(renderer_, 1, 1);
         SDL_RenderSetClipRect(renderer_, nullptr);
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
+        if (!canvas_->keepsFrames()) {
+            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+            SDL_RenderClear(renderer_);
+        }
+        if (std::exchange(exposed_, false)) canvas_->forgetKeptFrame();
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(renderer_, &w, &h);
         const SDL_FRect box = letterbox(static_cast<float>(w), static_cast<float>(h));
@@ -165,14 +171,19 @@ public:
         // The viewport is given in output pixels, before the scale applies.
         SDL_RenderSetViewport(renderer_, &view);
         SDL_RenderSetScale(renderer_, scale, scale);
-        const Color c = look_.background;
-        SDL_SetRenderDrawColor(renderer_, static_cast<Uint8>(c.r * 255), static_cast<Uint8>(c.g * 255),
-                               static_cast<Uint8>(c.b * 255), 255);
-        const SDL_FRect all{0, 0, Camera::kLogicalWidth, Camera::kLogicalHeight};
-        SDL_RenderFillRectF(renderer_, &all);
+        canvas_->beginKeptFrame(view, scale);
+        Color c = look_.background;
+        c.a = 1;
+        canvas_->fillRect({0, 0, Camera::kLogicalWidth, Camera::kLogicalHeight}, c);
         return *canvas_;
     }
     void present() override {
+        if (!capturing_) {
+            int w = 0, h = 0;
+            SDL_GetRendererOutputSize(renderer_, &w, &h);
+            // A frame like the last one is not presented again: the window shows it.
+            if (!canvas_->finishKeptFrame(w, h)) return;
+        }
         canvas_->flush();
         if (capturing_) {
             SDL_SetRenderTarget(renderer_, nullptr);
@@ -213,6 +224,17 @@ public:
     void showWindowTitle(const std::string& title) override { SDL_SetWindowTitle(window_, title.c_str()); }
 
 private:
+    // Whatever may have spoilt what the window shows makes the next frame go out whole.
+    static int SDLCALL watch(void* self, SDL_Event* e) {
+        auto* d = static_cast<WindowDisplay*>(self);
+        if (e->type == SDL_WINDOWEVENT && e->window.windowID == SDL_GetWindowID(d->window_) &&
+            e->window.event != SDL_WINDOWEVENT_MOVED && e->window.event != SDL_WINDOWEVENT_ENTER &&
+            e->window.event != SDL_WINDOWEVENT_LEAVE)
+            d->exposed_ = true;
+        if (e->type == SDL_RENDER_TARGETS_RESET || e->type == SDL_RENDER_DEVICE_RESET) d->exposed_ = true;
+        return 1;
+    }
+
     // Made by the first screenshot: 8 MB that most sessions never need.
     bool makeTarget() {
         if (target_) return true;
@@ -239,6 +261,7 @@ private:
     bool rendered_ = false;
     bool capture_ = false;
     bool capturing_ = false;
+    bool exposed_ = false;
 };
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <numbers>
 
 #include <SDL_ttf.h>
@@ -62,9 +64,15 @@ struct SpriteTextures {
 SdlCanvas::SdlCanvas(SDL_Renderer* renderer)
     : renderer_(renderer), token_(std::make_shared<RendererToken>(RendererToken{renderer})) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    // The software renderer's scaled, clipped copies sample differently from unclipped ones: a part
+    // redrawn under a clip would not match, so it draws every frame whole.
+    SDL_RendererInfo info{};
+    canKeep_ = SDL_GetRendererInfo(renderer_, &info) == 0 && !(info.flags & SDL_RENDERER_SOFTWARE) &&
+               (info.flags & SDL_RENDERER_TARGETTEXTURE);
 }
 
 SdlCanvas::~SdlCanvas() {
+    if (picture_) SDL_DestroyTexture(picture_);
     for (auto& [font, atlas] : atlases_)
         for (SDL_Texture* t : atlas.pages) SDL_DestroyTexture(t);
     token_.reset();
@@ -77,9 +85,22 @@ int SdlCanvas::batch(SDL_Texture* texture) {
 }
 
 void SdlCanvas::flush() {
-    if (!indices_.empty())
-        SDL_RenderGeometry(renderer_, batchTexture_, vertices_.data(), static_cast<int>(vertices_.size()),
-                           indices_.data(), static_cast<int>(indices_.size()));
+    if (!indices_.empty()) {
+        Op op;
+        op.kind = Op::Kind::Geometry;
+        op.texture = batchTexture_;
+        op.vn = vertices_.size();
+        op.in = indices_.size();
+        float x0 = vertices_[0].position.x, y0 = vertices_[0].position.y, x1 = x0, y1 = y0;
+        for (const SDL_Vertex& v : vertices_) {
+            x0 = std::min(x0, v.position.x);
+            y0 = std::min(y0, v.position.y);
+            x1 = std::max(x1, v.position.x);
+            y1 = std::max(y1, v.position.y);
+        }
+        op.bounds = {x0, y0, x1 - x0, y1 - y0};
+        emit(op, vertices_.data(), indices_.data());
+    }
     vertices_.clear();
     indices_.clear();
     batchTexture_ = nullptr;
@@ -87,10 +108,278 @@ void SdlCanvas::flush() {
 
 void SdlCanvas::reset(float rasterScale) {
     flush();
+    keeping_ = false;
+    frame_.clear();
     rasterScale_ = rasterScale;
     clips_.clear();
-    applyClip();
+    clipKnown_ = false;
+    setClip(nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+void SdlCanvas::setClip(const SDL_Rect* r) {
+    if (clipKnown_ && clipOn_ == (r != nullptr) && (!r || SDL_RectEquals(r, &clipNow_))) return;
+    SDL_RenderSetClipRect(renderer_, r);
+    clipKnown_ = true;
+    clipOn_ = r != nullptr;
+    if (r) clipNow_ = *r;
+}
+
+void SdlCanvas::emit(Op op, const SDL_Vertex* v, const int* i) {
+    if (!clips_.empty()) {
+        op.clipped = true;
+        op.clip = clips_.back();
+    }
+    if (!keeping_) {
+        execute(op, v, i, nullptr);
+        return;
+    }
+    if (op.kind == Op::Kind::Geometry) {
+        op.v0 = frame_.vertices.size();
+        op.i0 = frame_.indices.size();
+        frame_.vertices.insert(frame_.vertices.end(), v, v + op.vn);
+        frame_.indices.insert(frame_.indices.end(), i, i + op.in);
+    }
+    frame_.ops.push_back(op);
+}
+
+void SdlCanvas::execute(const Op& op, const SDL_Vertex* v, const int* i, const SDL_Rect* limit) {
+    SDL_Rect clip{};
+    const SDL_Rect* use = nullptr;
+    if (op.clipped && limit) {
+        if (!SDL_IntersectRect(&op.clip, limit, &clip)) return;
+        use = &clip;
+    } else if (op.clipped) {
+        use = &op.clip;
+    } else if (limit) {
+        use = limit;
+    }
+    setClip(use);
+    switch (op.kind) {
+    case Op::Kind::Fill:
+        SDL_SetRenderDrawColor(renderer_, op.color.r, op.color.g, op.color.b, op.color.a);
+        SDL_RenderFillRectF(renderer_, &op.rect);
+        break;
+    case Op::Kind::Geometry:
+        SDL_RenderGeometry(renderer_, op.texture, v, static_cast<int>(op.vn), i, static_cast<int>(op.in));
+        break;
+    case Op::Kind::Copy:
+        SDL_SetTextureColorMod(op.texture, op.color.r, op.color.g, op.color.b);
+        SDL_SetTextureAlphaMod(op.texture, op.color.a);
+        SDL_RenderCopyF(renderer_, op.texture, nullptr, &op.rect);
+        break;
+    }
+}
+
+void SdlCanvas::beginKeptFrame(const SDL_Rect& view, float scale) {
+    flush();
+    keeping_ = canKeep_;
+    output_ = SDL_GetRenderTarget(renderer_);
+    frame_.clear();
+    frame_.view = view;
+    frame_.scale = scale;
+}
+
+namespace {
+
+void grow(SDL_FRect& box, bool& any, const SDL_FRect& b) {
+    if (b.w <= 0 && b.h <= 0) return;
+    if (!any) {
+        box = b;
+        any = true;
+        return;
+    }
+    const float x0 = std::min(box.x, b.x), y0 = std::min(box.y, b.y);
+    const float x1 = std::max(box.x + box.w, b.x + b.w), y1 = std::max(box.y + box.h, b.y + b.h);
+    box = {x0, y0, x1 - x0, y1 - y0};
+}
+
+SDL_FRect triangleBounds(const SDL_Vertex* v, const int* i) {
+    const SDL_FPoint &a = v[i[0]].position, &b = v[i[1]].position, &c = v[i[2]].position;
+    const float x0 = std::min({a.x, b.x, c.x}), y0 = std::min({a.y, b.y, c.y});
+    return {x0, y0, std::max({a.x, b.x, c.x}) - x0, std::max({a.y, b.y, c.y}) - y0};
+}
+
+float area(const SDL_FRect& r) { return r.w * r.h; }
+
+SDL_FRect unite(const SDL_FRect& a, const SDL_FRect& b) {
+    SDL_FRect u = a;
+    bool any = true;
+    grow(u, any, b);
+    return u;
+}
+
+}  // namespace
+
+bool SdlCanvas::changedArea(const KeptFrame& a, const KeptFrame& b, std::size_t n, SDL_FRect& box) const {
+    const Op &x = a.ops[n], &y = b.ops[n];
+    auto sameRect = [](const SDL_FRect& p, const SDL_FRect& q) { return std::memcmp(&p, &q, sizeof p) == 0; };
+    bool any = false;
+    if (x.kind != y.kind || x.texture != y.texture || x.clipped != y.clipped ||
+        (x.clipped && !SDL_RectEquals(&x.clip, &y.clip)) || std::memcmp(&x.color, &y.color, sizeof x.color) != 0 ||
+        (x.kind != Op::Kind::Geometry && !sameRect(x.rect, y.rect))) {
+        grow(box, any, x.bounds);
+        grow(box, any, y.bounds);
+        return any;
+    }
+    if (x.kind != Op::Kind::Geometry) return false;
+    // Triangle by triangle: shapes batched with others, and text that grows at its end, change
+    // only where they changed.
+    const SDL_Vertex *va = &a.vertices[x.v0], *vb = &b.vertices[y.v0];
+    const int *ia = &a.indices[x.i0], *ib = &b.indices[y.i0];
+    const std::size_t ta = x.in / 3, tb = y.in / 3, common = std::min(ta, tb);
+    for (std::size_t t = 0; t < common; ++t) {
+        const int* p = ia + 3 * t;
+        const int* q = ib + 3 * t;
+        bool same = true;
+        for (int k = 0; k < 3 && same; ++k) same = std::memcmp(&va[p[k]], &vb[q[k]], sizeof(SDL_Vertex)) == 0;
+        if (same) continue;
+        grow(box, any, triangleBounds(va, p));
+        grow(box, any, triangleBounds(vb, q));
+    }
+    for (std::size_t t = common; t < ta; ++t) grow(box, any, triangleBounds(va, ia + 3 * t));
+    for (std::size_t t = common; t < tb; ++t) grow(box, any, triangleBounds(vb, ib + 3 * t));
+    return any;
+}
+
+void SdlCanvas::replay(const KeptFrame& f, const SDL_Rect* limit) {
+    for (const Op& op : f.ops) {
+        if (limit) {
+            const SDL_FRect lim{static_cast<float>(limit->x), static_cast<float>(limit->y),
+                                static_cast<float>(limit->w), static_cast<float>(limit->h)};
+            if (!SDL_HasIntersectionF(&op.bounds, &lim) && op.bounds.w > 0 && op.bounds.h > 0) continue;
+        }
+        execute(op, f.vertices.data() + op.v0, f.indices.data() + op.i0, limit);
+    }
+}
+
+void SdlCanvas::forgetKeptFrame() {
+    last_.clear();
+    last_.w = last_.h = 0;
+}
+
+bool SdlCanvas::finishKeptFrame(int w, int h) {
+    flush();
+    if (!keeping_) {
+        lastKeptDraw_ = KeptDraw::Straight;
+        return true;
+    }
+    keeping_ = false;
+    frame_.textures = texturesMade_;
+    frame_.w = w;
+    frame_.h = h;
+
+    // What differs from the last frame, in logical pixels: the old and the new place of what
+    // changed, in a few boxes.
+    bool similar = last_.ops.size() == frame_.ops.size() && SDL_RectEquals(&last_.view, &frame_.view) &&
+                   last_.scale == frame_.scale && last_.textures == frame_.textures && last_.w == w && last_.h == h;
+    std::vector<SDL_FRect>& boxes = dirty_;
+    boxes.clear();
+    for (std::size_t n = 0; similar && n < frame_.ops.size(); ++n) {
+        SDL_FRect box{};
+        if (changedArea(frame_, last_, n, box)) boxes.push_back(box);
+    }
+    // Boxes are merged while that costs no more area than the two had, and down to four.
+    while (boxes.size() > 1) {
+        std::size_t bi = 0, bj = 1;
+        float best = std::numeric_limits<float>::max();
+        for (std::size_t i = 0; i < boxes.size(); ++i)
+            for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+                const float cost = area(unite(boxes[i], boxes[j])) - area(boxes[i]) - area(boxes[j]);
+                if (cost < best) {
+                    best = cost;
+                    bi = i;
+                    bj = j;
+                }
+            }
+        if (best > 0 && boxes.size() <= 4) break;
+        boxes[bi] = unite(boxes[bi], boxes[bj]);
+        boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(bj));
+    }
+    float total = 0;
+    for (const SDL_FRect& b : boxes) total += area(b);
+    const bool changed = !boxes.empty();
+    // Redrawing most of the window costs what drawing it does: draw it straight then.
+    if (similar && total > 0.5f * kWidth * kHeight) similar = false;
+
+    if (similar && !changed) {
+        // The window shows this frame already: nothing to draw or present.
+        lastKeptDraw_ = KeptDraw::Unchanged;
+        std::swap(last_, frame_);
+        frame_.clear();
+        return false;
+    }
+
+    if (similar && (!picture_ || !pictureValid_)) {
+        // The frame has settled: the picture starts from it.
+        if (picture_) {
+            int pw = 0, ph = 0;
+            SDL_QueryTexture(picture_, nullptr, nullptr, &pw, &ph);
+            if (pw != w || ph != h) {
+                SDL_DestroyTexture(picture_);
+                picture_ = nullptr;
+            }
+        }
+        if (!picture_) {
+            picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+            if (picture_) {
+                // Copied pixel for pixel: no blending, no filtering.
+                SDL_SetTextureBlendMode(picture_, SDL_BLENDMODE_NONE);
+                SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
+            }
+        }
+        pictureValid_ = false;
+    }
+
+    if (!similar || !picture_) {
+        SDL_RenderSetViewport(renderer_, nullptr);
+        SDL_RenderSetScale(renderer_, 1, 1);
+        setClip(nullptr);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderSetViewport(renderer_, &frame_.view);
+        SDL_RenderSetScale(renderer_, frame_.scale, frame_.scale);
+        replay(frame_, nullptr);
+        pictureValid_ = false;
+        lastKeptDraw_ = KeptDraw::Straight;
+    } else {
+        SDL_SetRenderTarget(renderer_, picture_);
+        clipKnown_ = false;
+        if (!pictureValid_) {
+            SDL_RenderSetViewport(renderer_, nullptr);
+            SDL_RenderSetScale(renderer_, 1, 1);
+            setClip(nullptr);
+            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+            SDL_RenderClear(renderer_);
+            SDL_RenderSetViewport(renderer_, &frame_.view);
+            SDL_RenderSetScale(renderer_, frame_.scale, frame_.scale);
+            replay(frame_, nullptr);
+            lastKeptDraw_ = KeptDraw::Whole;
+        } else {
+            SDL_RenderSetViewport(renderer_, &frame_.view);
+            SDL_RenderSetScale(renderer_, frame_.scale, frame_.scale);
+            // Two output pixels of margin: the clip is rounded to output pixels, and filtered
+            // edges reach a pixel past their shapes.
+            const float margin = 2.0f / std::max(frame_.scale, 0.01f) + 1.0f;
+            for (const SDL_FRect& b : boxes) {
+                const SDL_Rect limit{static_cast<int>(std::floor(b.x - margin)), static_cast<int>(std::floor(b.y - margin)),
+                                     static_cast<int>(std::ceil(b.w + 2 * margin)) + 1,
+                                     static_cast<int>(std::ceil(b.h + 2 * margin)) + 1};
+                replay(frame_, &limit);
+            }
+            lastKeptDraw_ = KeptDraw::Part;
+        }
+        pictureValid_ = true;
+        SDL_SetRenderTarget(renderer_, output_);
+        SDL_RenderSetViewport(renderer_, nullptr);
+        SDL_RenderSetScale(renderer_, 1, 1);
+        clipKnown_ = false;
+        setClip(nullptr);
+        SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
+    }
+    std::swap(last_, frame_);
+    frame_.clear();
+    return true;
 }
 
 bool SdlCanvas::clippedOut(float x, float y, float w, float h) const {
@@ -130,9 +419,11 @@ void SdlCanvas::fillRect(const Rect& r, Color c, float cornerRadius) {
     const float radius = std::min({cornerRadius, r.w * 0.5f, r.h * 0.5f});
     if (radius <= kFeather) {
         flush();
-        SDL_SetRenderDrawColor(renderer_, col.r, col.g, col.b, col.a);
-        const SDL_FRect fr{r.x, r.y, r.w, r.h};
-        SDL_RenderFillRectF(renderer_, &fr);
+        Op op;
+        op.kind = Op::Kind::Fill;
+        op.color = col;
+        op.rect = op.bounds = SDL_FRect{r.x, r.y, r.w, r.h};
+        emit(op);
         return;
     }
     static thread_local std::vector<SDL_FPoint> pts;
@@ -202,6 +493,7 @@ SDL_Texture* SdlCanvas::spriteTexture(const Sprite& constSprite) {
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
     holder->made.push_back({tex, w, h});
+    ++texturesMade_;
     // The texture holds the pixels now; the file gives them again to any other display.
     if (!s.file.empty()) s.pixels.reset();
     return tex;
@@ -212,11 +504,12 @@ void SdlCanvas::drawSprite(const Sprite& s, const Rect& r, Color tint) {
     SDL_Texture* tex = spriteTexture(s);
     if (!tex) return;
     flush();
-    const SDL_Color col = toSdl(tint);
-    SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
-    SDL_SetTextureAlphaMod(tex, col.a);
-    const SDL_FRect dst{r.x, r.y, r.w, r.h};
-    SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
+    Op op;
+    op.kind = Op::Kind::Copy;
+    op.texture = tex;
+    op.color = toSdl(tint);
+    op.rect = op.bounds = SDL_FRect{r.x, r.y, r.w, r.h};
+    emit(op);
 }
 
 bool SdlCanvas::place(const Font& font, SDL_Surface* surf, GlyphTexture& g) {
@@ -246,6 +539,7 @@ bool SdlCanvas::place(const Font& font, SDL_Surface* surf, GlyphTexture& g) {
         SDL_UpdateTexture(page, nullptr, clear.data(), atlas.side * 4);
         SDL_SetTextureBlendMode(page, SDL_BLENDMODE_BLEND);
         atlas.pages.push_back(page);
+        ++texturesMade_;
         atlas.x = atlas.y = atlas.rowH = 0;
     }
     const SDL_Rect at{atlas.x + kPad / 2, atlas.y + kPad / 2, surf->w, surf->h};
@@ -315,7 +609,6 @@ void SdlCanvas::pushClip(const Rect& r) {
     }
     flush();
     clips_.push_back(next);
-    applyClip();
 }
 
 void SdlCanvas::popClip() {
@@ -325,11 +618,6 @@ void SdlCanvas::popClip() {
     }
     flush();
     clips_.pop_back();
-    applyClip();
-}
-
-void SdlCanvas::applyClip() {
-    SDL_RenderSetClipRect(renderer_, clips_.empty() ? nullptr : &clips_.back());
 }
 
 }  // namespace platform

@@ -39,6 +39,23 @@ public:
     void flush();
     std::size_t cachedGlyphs() const { return glyphs_.size(); }
 
+    // A window's frames are kept instead of drawn: at the end of the frame only what differs from
+    // the last one is drawn again, into a picture of the window kept between frames, which then
+    // goes to the window whole. While the description types, that is a few lines of text. view
+    // and scale: where the logical canvas lies in the window's output pixels.
+    void beginKeptFrame(const SDL_Rect& view, float scale);
+    // Draws the kept frame into the renderer's output (the window, or the target set at the start
+    // of the frame), which is w x h pixels, cleared here; false when the output shows this frame
+    // already and nothing was drawn. A software renderer draws every frame straight (and the
+    // caller clears the output for it).
+    bool finishKeptFrame(int w, int h);
+    bool keepsFrames() const { return canKeep_; }
+    // The output lost what it showed (exposed, resized): the next frame is drawn whole.
+    void forgetKeptFrame();
+    // How the last kept frame went out, for tests: whole, redrawn in part, or straight.
+    enum class KeptDraw { None, Whole, Part, Unchanged, Straight };
+    KeptDraw lastKeptDraw() const { return lastKeptDraw_; }
+
 private:
     // A glyph's place in its font's atlas.
     struct GlyphTexture {
@@ -68,7 +85,38 @@ private:
     // The start of triangles for the batch, which is drawn when the texture changes, before any
     // other kind of drawing and at the end of the frame: one geometry call for many shapes.
     int batch(SDL_Texture* texture);
-    void applyClip();
+    // One drawing call with the clip it was made under; bounds in logical pixels.
+    struct Op {
+        enum class Kind : Uint8 { Fill, Geometry, Copy } kind = Kind::Fill;
+        bool clipped = false;
+        SDL_Color color{};
+        SDL_Texture* texture = nullptr;
+        SDL_Rect clip{};
+        SDL_FRect rect{};    // Fill: the rectangle; Copy: the destination
+        SDL_FRect bounds{};
+        std::size_t v0 = 0, vn = 0, i0 = 0, in = 0;  // Geometry: its vertices and indices
+    };
+    struct KeptFrame {
+        std::vector<Op> ops;
+        std::vector<SDL_Vertex> vertices;
+        std::vector<int> indices;
+        SDL_Rect view{};
+        float scale = 0;
+        std::uint64_t textures = 0;
+        int w = 0, h = 0;
+        void clear() {
+            ops.clear();
+            vertices.clear();
+            indices.clear();
+        }
+    };
+
+    void emit(Op op, const SDL_Vertex* v = nullptr, const int* i = nullptr);
+    void execute(const Op& op, const SDL_Vertex* v, const int* i, const SDL_Rect* limit);
+    void setClip(const SDL_Rect* r);
+    // Whether call n differs between two frames, and where (grows box).
+    bool changedArea(const KeptFrame& a, const KeptFrame& b, std::size_t n, SDL_FRect& box) const;
+    void replay(const KeptFrame& f, const SDL_Rect* limit);
     bool clippedOut(float x, float y, float w, float h) const;
     void ringGeometry(const Rect& r, float radius, float outer, float inner, SDL_Color outerColor, SDL_Color innerColor);
 
@@ -79,6 +127,22 @@ private:
     std::unordered_map<const Font*, Atlas> atlases_;
     std::vector<SDL_Rect> clips_;
     SDL_Texture* batchTexture_ = nullptr;
+    // Clip state as the renderer has it; unknown after a change of target.
+    bool clipKnown_ = false;
+    bool clipOn_ = false;
+    SDL_Rect clipNow_{};
+    // Kept frames: this one, the last one, and the picture of the last one.
+    bool canKeep_ = false;
+    bool keeping_ = false;
+    SDL_Texture* output_ = nullptr;
+    KeptFrame frame_, last_;
+    std::vector<SDL_FRect> dirty_;
+    SDL_Texture* picture_ = nullptr;
+    bool pictureValid_ = false;
+    KeptDraw lastKeptDraw_ = KeptDraw::None;
+    // Counts the textures made: a new one may reuse a freed one's address, so kept calls that
+    // name textures only compare within one count.
+    std::uint64_t texturesMade_ = 0;
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
 };

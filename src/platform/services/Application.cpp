@@ -12,6 +12,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/services/Log.h"
+#include "platform/services/ResourceDirs.h"
 
 namespace platform {
 
@@ -21,11 +22,7 @@ namespace {
 const ApplicationState& defaults() {
     static const ApplicationState d = [] {
         ApplicationState s;
-#ifdef TQ_DEFAULT_ASSETS_DIR
-        s.assetsDir = TQ_DEFAULT_ASSETS_DIR;
-#else
-        s.assetsDir = ".";
-#endif
+        s.assetsDir = findResourceDirs(executableDir(), {}).assets;
         return s;
     }();
     return d;
@@ -121,7 +118,7 @@ void Application::openURL(const std::string& url) {
         log::infof("Open address (headless, not opened): {}", url);
         return;
     }
-    if (SDL_OpenURL(url.c_str()) != 0) log::errorf("Could not open the address {}: {}", url, SDL_GetError());
+    if (std::string error; !openAddress(url, error)) log::errorf("Could not open the address {}: {}", url, error);
 }
 
 const std::vector<std::string>& Application::openedURLs() { return state().opened; }

@@ -45,4 +45,8 @@ public:
 // Region parts ("uk_UA", "pt-BR") and case are ignored.
 std::string languageNameFromCode(const std::string& code);
 
+// The backend's way to show an address: the system's browser on the desktop, a new tab on the web.
+// False with the reason when it could not.
+bool openAddress(const std::string& url, std::string& error);
+
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <spdlog/logger.h>
@@ -11,13 +12,17 @@
 
 namespace platform::log {
 
+// Tells every live observer (a friend of Observer).
+void tell(Level level, std::string_view text);
+
 namespace {
 
 std::mutex g_mutex;
 std::shared_ptr<spdlog::logger> g_logger;
-// Held while the observer runs, so removing it waits for a call in flight on another thread.
+// Held while observers run, so removing one waits for a call in flight on another thread; recursive,
+// since an observer may log.
 std::recursive_mutex g_observerMutex;
-std::function<void(Level, std::string_view)> g_observer;
+std::vector<Observer*> g_observers;
 
 std::shared_ptr<spdlog::logger> makeLogger(std::vector<spdlog::sink_ptr> sinks) {
     auto logger = std::make_shared<spdlog::logger>("log", sinks.begin(), sinks.end());
@@ -42,11 +47,15 @@ void write(Level level, std::string_view text) {
     } catch (...) {
         // A log line must never take the game down.
     }
-    std::lock_guard lock(g_observerMutex);
-    if (g_observer) g_observer(level, text);
+    tell(level, text);
 }
 
 }  // namespace
+
+void tell(Level level, std::string_view text) {
+    std::lock_guard lock(g_observerMutex);
+    for (std::size_t i = 0; i < g_observers.size(); ++i) g_observers[i]->fn_(level, text);
+}
 
 void init(const std::filesystem::path& dataDir, bool quietStderr, std::string_view fileName) {
     std::vector<spdlog::sink_ptr> sinks;
@@ -73,9 +82,14 @@ void init(const std::filesystem::path& dataDir, bool quietStderr, std::string_vi
 void info(std::string_view text) { write(Level::Info, text); }
 void error(std::string_view text) { write(Level::Error, text); }
 
-void setObserver(std::function<void(Level, std::string_view)> observer) {
+Observer::Observer(std::function<void(Level, std::string_view)> fn) : fn_(std::move(fn)) {
     std::lock_guard lock(g_observerMutex);
-    g_observer = std::move(observer);
+    if (fn_) g_observers.push_back(this);
+}
+
+Observer::~Observer() {
+    std::lock_guard lock(g_observerMutex);
+    std::erase(g_observers, this);
 }
 
 }  // namespace platform::log

@@ -20,7 +20,19 @@ template <class... A>
 void errorf(fmt::format_string<A...> f, A&&... a) { error(fmt::format(f, std::forward<A>(a)...)); }
 
 enum class Level { Info, Error };
-// Sees every line as well (tests); pass an empty function to remove it. Called from any thread.
-void setObserver(std::function<void(Level, std::string_view)> observer);
+
+// Sees every line as well while it lives (tests); every live observer is told, from any thread.
+// Its end waits for a call in flight on another thread, so nothing it captured is used after.
+class Observer {
+public:
+    explicit Observer(std::function<void(Level, std::string_view)> fn);
+    ~Observer();
+    Observer(const Observer&) = delete;
+    Observer& operator=(const Observer&) = delete;
+
+private:
+    std::function<void(Level, std::string_view)> fn_;
+    friend void tell(Level, std::string_view);
+};
 
 }  // namespace platform::log

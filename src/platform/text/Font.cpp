@@ -10,12 +10,13 @@
 #include <SDL_ttf.h>
 
 #include "platform/services/Log.h"
+#include "platform/services/ResourceDirs.h"
 
 namespace platform {
 namespace {
 
 std::filesystem::path& fontDir() {
-    static std::filesystem::path dir = TQ_DEFAULT_FONTS_DIR;
+    static std::filesystem::path dir = findResourceDirs(executableDir(), {}).fonts;
     return dir;
 }
 
@@ -28,7 +29,7 @@ std::map<std::tuple<std::filesystem::path, bool, int>, std::unique_ptr<Font>>& o
 }  // namespace
 
 void Font::setDirectory(std::filesystem::path dir) {
-    if (dir.empty()) dir = TQ_DEFAULT_FONTS_DIR;
+    if (dir.empty()) dir = findResourceDirs(executableDir(), {}).fonts;
     fontDir() = std::move(dir);
 }
 

@@ -243,7 +243,8 @@ void InputField::layout() {
     // Auto-created labels follow the field's size; wired ones are the designer's business.
     auto fit = [&](Label* l, bool owned) {
         if (!l || !owned) return;
-        l->gameObject().size = {std::max(0.0f, gameObject().size.x - 2 * textPadding), gameObject().size.y - 8};
+        l->gameObject().size = {std::max(0.0f, gameObject().size.x - 2 * textPadding),
+                                std::max(0.0f, gameObject().size.y - 2 * verticalPadding())};
         l->gameObject().localPosition = {0, 0, 0};
     };
     fit(textLabel_.get(), textLabelOwned_);
@@ -278,14 +279,36 @@ void InputField::keepTailInView() {
 }
 
 void InputField::beginChildren(Canvas& canvas) {
-    // Clipped at the padding, so the text stops where it would start on the other side.
-    Rect r = gameObject().worldRect();
+    // Clipped at the padding, so the text stops where it would start on the other side, and a
+    // scrolled text stops short of the top rim.
+    const Rect r = gameObject().worldRect();
     const float inset = std::min(textPadding * gameObject().worldScale().x, r.w * 0.5f);
-    canvas.pushClip({r.x + inset, r.y, r.w - 2 * inset, r.h});
+    const float insetY = std::min(verticalPadding() * gameObject().worldScale().y, r.h * 0.5f);
+    canvas.pushClip({r.x + inset, r.y + insetY, r.w - 2 * inset, r.h - 2 * insetY});
 }
 
-void InputField::endChildren(Canvas& canvas) { canvas.popClip(); }
+void InputField::endChildren(Canvas& canvas) {
+    canvas.popClip();
+    Label* tl = textLabel_.get();
+    if (!multiLine || !overflows() || !tl || scrollBarColor.a <= 0) return;
+    // The end of the text is in view (where the caret is): the thumb sits at the bottom, as long
+    // against the track as the shown part is against the whole text.
+    const float total = tl->preferredHeight(tl->gameObject().size.x);
+    const float shown = tl->gameObject().size.y;
+    if (total <= shown || total <= 0) return;
+    const Rect r = gameObject().worldRect();
+    const float sx = gameObject().worldScale().x, sy = gameObject().worldScale().y;
+    const float insetY = verticalPadding() * sy;
+    const float track = r.h - 2 * insetY;
+    const float width = 6 * sx;
+    const float thumb = std::max(24 * sy, track * shown / total);
+    const float x = r.x + r.w - std::min(textPadding * sx, r.w * 0.5f) * 0.5f - width * 0.5f;
+    canvas.fillRect({x, r.y + insetY + track - thumb, width, thumb}, scrollBarColor, width * 0.5f);
+}
 
-void InputField::dump(nlohmann::json& out) const { out["text"] = text_; }
+void InputField::dump(nlohmann::json& out) const {
+    out["text"] = text_;
+    out["overflows"] = overflows();
+}
 
 }  // namespace platform

@@ -32,8 +32,11 @@ public:
     bool interactable = true;
     Color caretColor{0, 0, 0, 1};
     float caretBlinkPeriod = 1.0f;
-    // Inset of the auto-created labels from the field's edges.
+    // Inset of the auto-created labels from the field's edges (from the top and bottom too when
+    // multiLine).
     float textPadding = 20;
+    // Drawn in the right margin while a multi-line text is taller than the field.
+    Color scrollBarColor{0, 0, 0, 0.35f};
 
     Event<const std::string&> onValueChanged;
     // Raised when editing ends (Return in a single-line field, or the focus moving elsewhere).
@@ -47,6 +50,8 @@ public:
     void setPlaceholder(Label* label);
 
     bool isFocused() const { return focused_; }
+    // A multi-line text taller than the field: it shows its end, with a scroll bar.
+    bool overflows() const { return restAlign_.has_value(); }
     void activate();    // takes the focus as a tap would
     void deactivate();  // gives it up
 
@@ -78,6 +83,7 @@ private:
     void refreshLabels();
     bool append(const std::string& utf8);  // true when the text changed
     void keepTailInView();
+    float verticalPadding() const { return multiLine ? textPadding : 4; }
 
     std::string text_;
     Ref<Label> textLabel_;

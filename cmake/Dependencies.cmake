@@ -1,0 +1,26 @@
+# The libraries the game's code links, found once for the game's build and for fuzz/.
+# Include it after project(); it defines tq_game_deps, an interface target carrying them.
+include_guard(GLOBAL)
+
+find_package(PkgConfig REQUIRED)
+find_package(SDL2 REQUIRED CONFIG)
+find_package(SDL2_ttf REQUIRED CONFIG)
+find_package(SDL2_image REQUIRED CONFIG)
+find_package(SDL2_mixer REQUIRED CONFIG)
+find_package(CURL REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(nlohmann_json REQUIRED)
+find_package(fmt REQUIRED)
+find_package(spdlog REQUIRED)
+find_package(Threads REQUIRED)
+pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
+
+add_library(tq_game_deps INTERFACE)
+target_compile_definitions(tq_game_deps INTERFACE SPDLOG_FMT_EXTERNAL)
+target_link_libraries(tq_game_deps INTERFACE
+  SDL2::SDL2 SDL2_ttf::SDL2_ttf SDL2_image::SDL2_image SDL2_mixer::SDL2_mixer
+  CURL::libcurl SQLite::SQLite3 nlohmann_json::nlohmann_json fmt::fmt spdlog::spdlog
+  PkgConfig::UTF8PROC Threads::Threads)
+
+# The warnings both builds keep at zero.
+set(TQ_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)

@@ -1,0 +1,24 @@
+# cmake --install lays out bin/, share/titlequiz/{assets,fonts}, the menu entry and its icon;
+# CPack makes a .deb of the same tree (make package).
+install(TARGETS titlequiz RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET titlequiz-stats)
+  install(TARGETS titlequiz-stats RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/titlequiz/assets)
+install(FILES ${TQ_FONT_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/titlequiz/fonts)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/titlequiz.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_SOURCE_DIR}/assets/art/logo.svg
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME titlequiz.svg)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME titlequiz)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Quiz game: guess the work from its description")
+set(CPACK_PACKAGE_CONTACT "Title Quiz developers <titlequiz@localhost>")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+# The runtime libraries' packages, read off the binaries by dpkg-shlibdeps.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_STRIP_FILES ON)
+include(CPack)

@@ -1,0 +1,23 @@
+#include "game/effects/EmptyHintLook.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/GameObject.h"
+#include "platform/ui/Label.h"
+
+namespace game {
+
+bool EmptyHintLook::IsEmpty() const {
+    auto* count = Count.get();
+    return count && count->text() == "0";
+}
+
+void EmptyHintLook::update() {
+    const bool empty = IsEmpty();
+    for (auto* part : {&Veil, &Video})
+        if (auto o = part->lock(); o && o->activeSelf() != empty) o->setActive(empty);
+}
+
+void EmptyHintLook::dump(nlohmann::json& out) const { out["empty"] = IsEmpty(); }
+
+}  // namespace game

@@ -1,0 +1,177 @@
+// Window frames are kept and only what changed is drawn again: the window must show exactly what
+// drawing each frame whole shows. Two canvases on software renderers, one keeping its frames and
+// one drawing straight, go through the same frames and are compared pixel for pixel.
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/render/SdlCanvas.h"
+#include "platform/text/Font.h"
+#include "platform/text/TextLayout.h"
+#include "render_png.h"
+
+using platform::Color;
+using platform::SdlCanvas;
+using Kept = SdlCanvas::KeptDraw;
+
+namespace {
+
+// A half-size window with the canvas letterboxed, as the game's default window.
+constexpr int kW = 560, kH = 960;
+constexpr SDL_Rect kView{10, 0, 540, 960};
+constexpr float kScale = 0.5f;
+
+// An OpenGL renderer, as a window has, on the offscreen video driver; each "window" is a target
+// texture, which can be read back.
+struct Gl {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    Gl() {
+        if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_VideoInit("offscreen") != 0) return;
+        window = SDL_CreateWindow("kept", 0, 0, kW, kH, SDL_WINDOW_HIDDEN);
+        if (window) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        SDL_RendererInfo info{};
+        if (renderer && (SDL_GetRendererInfo(renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE))) {
+            SDL_DestroyRenderer(renderer);
+            renderer = nullptr;
+        }
+    }
+    ~Gl() {
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (window) SDL_DestroyWindow(window);
+    }
+};
+
+struct Output {
+    SDL_Renderer* renderer;
+    SDL_Texture* screen = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kW, kH);
+    std::unique_ptr<SdlCanvas> canvas = std::make_unique<SdlCanvas>(renderer);
+    std::vector<Uint32> pixels;
+
+    explicit Output(SDL_Renderer* r) : renderer(r) {}
+    ~Output() {
+        canvas.reset();
+        SDL_DestroyTexture(screen);
+    }
+
+    // What the window display does around a frame.
+    void frame(bool keep, const std::function<void(SdlCanvas&)>& draw) {
+        SDL_SetRenderTarget(renderer, screen);
+        SDL_RenderSetViewport(renderer, nullptr);
+        SDL_RenderSetScale(renderer, 1, 1);
+        SDL_RenderSetClipRect(renderer, nullptr);
+        if (!keep) {
+            SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+            SDL_RenderClear(renderer);
+        }
+        canvas->reset(kScale);
+        SDL_RenderSetViewport(renderer, &kView);
+        SDL_RenderSetScale(renderer, kScale, kScale);
+        if (keep) canvas->beginKeptFrame(kView, kScale);
+        canvas->fillRect({0, 0, 1080, 1920}, Color::hex(kBg));
+        draw(*canvas);
+        if (keep) canvas->finishKeptFrame(kW, kH);
+        canvas->flush();
+        SDL_SetRenderTarget(renderer, screen);
+        pixels.assign(static_cast<std::size_t>(kW) * kH, 0);
+        SDL_RenderSetViewport(renderer, nullptr);
+        SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), kW * 4);
+    }
+    int differingPixels(const Output& o) const {
+        int n = 0;
+        for (std::size_t i = 0; i < pixels.size(); ++i) n += pixels[i] != o.pixels[i];
+        return n;
+    }
+};
+
+#define GL_OR_SKIP(gl)                                                                 \
+    if (!(gl).renderer) GTEST_SKIP() << "no OpenGL renderer offscreen: " << SDL_GetError(); \
+    else (void)0
+
+// A typing screen: discs, a card with an outline, clipped text growing a few letters a frame, a
+// row of buttons, and a marker that moves in some frames.
+void screen(SdlCanvas& c, float markerX, const platform::TextLayout& text) {
+    c.fillRect({-100, 200, 760, 760}, Color{0.42f, 0.55f, 1, 0.07f}, 380);
+    c.fillRect({40, 230, 1000, 720}, Color{0.2f, 0.16f, 0.3f, 1}, 48);
+    c.strokeRect({40, 230, 1000, 720}, Color{0.35f, 0.3f, 0.6f, 1}, 3, 48);
+    c.pushClip({68, 268, 944, 644});
+    c.drawText(text, {80, 280}, 1);
+    c.popClip();
+    for (int i = 0; i < 4; ++i) {
+        const float y = 1000 + 150 * static_cast<float>(i);
+        c.fillRect({70, y, 940, 128}, Color{0.14f, 0.12f, 0.24f, 1}, 38);
+        c.strokeRect({70, y, 940, 128}, Color{0.3f, 0.25f, 0.55f, 1}, 5, 38);
+    }
+    c.fillRect({markerX, 1700, 60, 60}, Color{1, 0.5f, 0, 1}, 12);
+}
+
+}  // namespace
+
+TEST(KeptFrames, ShowWhatDrawingEachFrameWholeShows) {
+    platform::Font::setDirectory(TQ_DEFAULT_FONTS_DIR);
+    const platform::Font* font = platform::Font::get(false, 44);
+    ASSERT_NE(font, nullptr);
+    const std::u32string words =
+        U"An orphan boy from a hidden village carries a fox sealed inside him, and the village shuns him.";
+    platform::LayoutParams params;
+    params.width = 900;
+
+    Gl gl;
+    GL_OR_SKIP(gl);
+    Output kept(gl.renderer), straight(gl.renderer);
+    const struct {
+        std::size_t shown;
+        float markerX;
+        Kept expected;
+        bool exposed = false;
+    } frames[] = {
+        {10, 100, Kept::Straight},  // nothing to compare with
+        {12, 100, Kept::Whole},     // settled: the picture is made
+        {14, 100, Kept::Part},      // a few letters more
+        {14, 100, Kept::Unchanged}, // the window keeps showing it
+        {16, 400, Kept::Part},      // letters and the marker in another place
+        {40, 400, Kept::Part},      // a line more
+        {40, 400, Kept::Unchanged},
+        {40, 400, Kept::Straight, true},  // the window was exposed
+        {41, 400, Kept::Whole},
+    };
+    int n = 0;
+    for (const auto& f : frames) {
+        const platform::TextLayout text(words.substr(0, f.shown), *font, params);
+        auto draw = [&](SdlCanvas& c) { screen(c, f.markerX, text); };
+        if (f.exposed) kept.canvas->forgetKeptFrame();
+        kept.frame(true, draw);
+        straight.frame(false, draw);
+        EXPECT_EQ(kept.canvas->lastKeptDraw(), f.expected) << "frame " << n;
+        EXPECT_EQ(kept.differingPixels(straight), 0) << "frame " << n;
+        ++n;
+    }
+}
+
+// A frame that differs over most of the window is drawn straight, and the next small change
+// starts the picture again.
+TEST(KeptFrames, LargeChangesAreDrawnStraight) {
+    Gl gl;
+    GL_OR_SKIP(gl);
+    Output kept(gl.renderer), straight(gl.renderer);
+    const struct {
+        float y, markerX;
+        Kept expected;
+    } frames[] = {{0, 100, Kept::Straight},   {0, 100, Kept::Unchanged}, {0, 300, Kept::Whole},
+                  {600, 300, Kept::Straight}, {600, 300, Kept::Unchanged}, {600, 500, Kept::Whole},
+                  {600, 700, Kept::Part}};
+    int n = 0;
+    for (const auto& f : frames) {
+        auto draw = [&](SdlCanvas& c) {
+            c.fillRect({0, f.y, 1080, 1300}, Color{0.3f, 0.6f, 0.2f, 0.5f}, 40);
+            c.fillRect({f.markerX, 1850, 50, 50}, Color{1, 1, 1, 0.8f}, 10);
+        };
+        kept.frame(true, draw);
+        straight.frame(false, draw);
+        EXPECT_EQ(kept.canvas->lastKeptDraw(), f.expected) << "frame " << n;
+        EXPECT_EQ(kept.differingPixels(straight), 0) << "frame " << n;
+        ++n;
+    }
+}
