@@ -28,15 +28,6 @@ const ApplicationState& defaults() {
     return d;
 }
 
-const ApplicationState& state() { return Engine::exists() ? Engine::current().application() : defaults(); }
-
-// Writers need the engine whose run they change.
-ApplicationState* writable(const char* what) {
-    if (Engine::exists()) return &Engine::current().application();
-    log::errorf("{} while no engine runs; ignored", what);
-    return nullptr;
-}
-
 struct LanguageCode {
     std::string_view code;
     std::string_view name;
@@ -90,6 +81,17 @@ std::string detectFromSystem() {
 }  // namespace
 
 std::string languageNameFromCode(const std::string& code) { return nameOfCode(code).value_or("Unknown"); }
+
+const ApplicationState& Application::state() {
+    return Engine::exists() ? Engine::current().application() : defaults();
+}
+
+// Writers need the engine whose run they change.
+ApplicationState* Application::writable(const char* what) {
+    if (Engine::exists()) return &Engine::current().application();
+    log::errorf("{} while no engine runs; ignored", what);
+    return nullptr;
+}
 
 std::string Application::systemLanguage() {
     if (state().languageOverride) return *state().languageOverride;

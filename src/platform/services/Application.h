@@ -1,5 +1,5 @@
 // @file Application services: system language, version, opening addresses, quitting, paths.
-// The state behind them belongs to the running engine (Engine::application()); with no engine
+// The state behind them belongs to the running engine, which lets only these reach it; with no engine
 // running the readers give the defaults and the writers are refused with a log line.
 #pragma once
 
@@ -39,6 +39,11 @@ public:
     static std::filesystem::path assetsDir();
     // The --config file of this run; empty when none was given (or no engine runs).
     static std::filesystem::path configFile();
+
+private:
+    // The running engine's state; with none, the defaults to read and nothing to change.
+    static const ApplicationState& state();
+    static ApplicationState* writable(const char* what);
 };
 
 // ISO 639-1 code ("uk") to the English language name ("Ukrainian"); unknown codes give "Unknown".
