@@ -270,5 +270,21 @@ TEST(StatisticsSnapshot, GzipWhenAcceptedAndRevalidationByEtag) {
     EXPECT_NE(later.body.find(R"({"id":0,"first_try":1,)"), std::string::npos) << later.body;
 }
 
+// Stopping gives the listening socket back only once the daemon's threads are gone: closed any
+// earlier, a thread still removing it from its poll set aborts the whole process.
+TEST(HttpLifecycle, StartingAndStoppingOverAndOverNeverAborts) {
+    test::StoreHandle handle("sqlite");
+    auto store = handle.open();
+    for (int i = 0; i < 150; ++i) {
+        ServiceOptions o = options(3);
+        o.threads = 4;
+        RunningService svc(*store, o);
+        if (i % 10 == 0) {
+            int fd = raw::connectTo(svc.port());
+            if (fd >= 0) ::close(fd);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace stats

@@ -367,16 +367,17 @@ bool HttpServer::run() {
         std::unique_lock lock(mutex_);
         stopped_.wait(lock, [this] { return stopRequested_.load(); });
     }
-    // No new connections; requests already taken get their replies before the daemon goes.
-    if (MHD_socket fd = MHD_quiesce_daemon(daemon_); fd != MHD_INVALID_SOCKET) {
-        ::close(fd);
-        listenSocket_ = -1;
-    }
+    // No new connections; requests already taken get their replies before the daemon goes. The
+    // listening socket stays open until the daemon has stopped: its threads may still be taking it
+    // out of their poll sets, and a closed one there aborts the process.
+    MHD_quiesce_daemon(daemon_);
     for (int i = 0; i < 1000 && pending_ > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (pending_ > 0) spdlog::error("{} requests still without a reply at stop", pending_.load());
     watchdog.join();
     MHD_stop_daemon(daemon_);
     daemon_ = nullptr;
+    if (listenSocket_ >= 0) ::close(listenSocket_);
+    listenSocket_ = -1;
     running_ = false;
     return true;
 }
