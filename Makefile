@@ -71,7 +71,7 @@ clean:
 WEB_BUILD ?= build-web
 # Debian's emscripten finds acorn only through NODE_PATH.
 web: export NODE_PATH := /usr/share/nodejs
-.PHONY: web run-web test-web
+.PHONY: web run-web test-web bench-web
 web:
 	@bash scripts/install-deps web
 	@JOBS=$(JOBS) bash scripts/build-web-deps $(WEB_BUILD)
@@ -86,3 +86,7 @@ run-web: web
 
 test-web: web
 	bash tests/web/run
+
+# The web build's budgets alone (make bench runs them too once the site is made).
+bench-web: web
+	@bash tests/web/run --bench

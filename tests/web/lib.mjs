@@ -109,7 +109,7 @@ export async function ready(page, timeout = 60000) {
 }
 
 // Runs script commands (the desktop's set, docs/cli.md) to their end.
-export async function play(page, lines, timeout = 120000) {
+export async function play(page, lines, timeout = 60000) {
   const text = (Array.isArray(lines) ? lines : [lines]).join("\n") + "\n";
   const r = await page.evaluate((t, ms) => Promise.race([
     window.titlequiz.script(t),

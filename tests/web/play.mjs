@@ -235,6 +235,20 @@ async function scriptRefusedOffLoopback(b) {
   await page.close();
 }
 
+// An address the browser cannot open (the shipped store link is a bare "https://") is logged, and
+// the game goes on: a page's error thrown through the frame would stop the game for good.
+async function badAddress(b, site) {
+  site.json("/store.json", { Menu: { LINK_GOOGLE_PLAY: "https://" } });
+  const page = await phone(b);
+  await open(page, site.url + "?config=store.json");
+  await play(page, [...menuReady, "key R", "wait 1"]);
+  await touch(page, await dump(page), "ReviewScreen/View/Card/ReviewButton");
+  await play(page, ["wait 1.5", "expect MenuController MenuController.state Main"]);
+  check(page.logs.some((l) => l.includes("Could not open the address https://")), "the failed address was not logged");
+  check(!page.logs.some((l) => l.startsWith("pageerror")), page.logs.join("\n"));
+  await page.close();
+}
+
 await runCases([
   ["english", (b, s) => playOneQuestion(b, s, "English")],
   ["russian", (b, s) => playOneQuestion(b, s, "Russian")],
@@ -244,5 +258,6 @@ await runCases([
   ["private-mode", privateMode],
   ["failed-download", failedDownload],
   ["script-refused", scriptRefusedOffLoopback],
+  ["bad-address", badAddress],
 ]);
 console.log(`screenshots in ${SHOTS}`);

@@ -5,6 +5,7 @@
 import { check, CTRL, dump, open, phone, play, ready, runCases, storeProgress } from "./lib.mjs";
 
 const RELOADS = Number(process.env.TQ_RELOADS || 30);
+const LEAD = 5;  // seconds from a load to the first answer, about
 const SEED = process.env.TQ_RELOAD_SEED ? Number(process.env.TQ_RELOAD_SEED) : Math.floor(Math.random() * 2 ** 31);
 
 // mulberry32: small, seedable, enough for picking moments.
@@ -23,7 +24,9 @@ function random(seed) {
 const CONFIG = { Gameplay: { TEXT_SPEED: 0.01, AFTER_GUESS_DELAY: 0.3, HINT_APPER_DELAY: 0.1 } };
 
 function answering(taps) {
-  const lines = ["wait-for MenuController", "wait 0.5", "tap PlayButton/Body", `wait-for "${CTRL}" 30`];
+  // Play shows once the menu has come in; a tap before that fails the script.
+  const lines = ["wait-for MenuController", 'wait-for "PlayButton/Body" 10', "wait 1", "tap PlayButton/Body",
+                 `wait-for "${CTRL}" 30`];
   for (let i = 0; i < taps; i++) lines.push(`tap Gameplay/Answers/Answer${i % 4}`, "wait 0.4");
   return lines.join("\n") + "\n";
 }
@@ -41,13 +44,14 @@ async function reloads(b, site) {
                     "key R", "wait 1", "tap ReviewScreen/View/Card/ReviewButton", "wait 1"]);
   await page.waitForFunction(() => !window.titlequiz.storage.syncing, { timeout: 10000 });
   let prev = null;
-  let horizon = 3;
+  let horizon = 4;
   let answered = 0;
   let lostCommits = 0;
   const script = answering(5000);
   for (let n = 1; n <= RELOADS; n++) {
     await page.evaluate((t) => { window.titlequiz.script(t); }, script);
-    const delay = rnd() * horizon;
+    // Never before the first answer can come (the splash, the menu's entrance, the first question).
+    const delay = LEAD + rnd() * horizon;
     await new Promise((ok) => setTimeout(ok, delay * 1000));
     const before = await storeProgress(page);  // the last commit in memory, just before the reload
     await page.reload({ waitUntil: "load" });
@@ -72,8 +76,9 @@ async function reloads(b, site) {
     const gained = kept - (prev ? prev.tries : 0);
     answered += gained;
     if (p) prev = p;
+    console.log(`reload ${n}: after ${delay.toFixed(2)} s, ${memTries} tries in memory, ${kept} kept`);
     // Reloads that catch no answer teach little: move the moments later.
-    if (gained === 0 && horizon < 8) horizon *= 1.2;
+    if (gained === 0 && horizon < 10) horizon *= 1.2;
   }
   console.log(`reload safety: ${RELOADS} reloads, ${answered} answers kept, ${lostCommits} reloads lost the last commit`);
   check(answered > 0, "no answer was ever stored: the reloads prove nothing");

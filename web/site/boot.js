@@ -234,6 +234,7 @@
 
   // --- the runtime ---
   var firstFrame = 0;
+  var frameLog = null;  // the work of each frame while a test records it
   window.Module = {
     canvas: canvas,
     arguments: [],
@@ -259,6 +260,7 @@
         $("loading").hidden = true;
         runPageScript();
       }
+      if (frameLog) frameLog.push(Module._tq_web_frame_ms());
       writeBack();
     },
     tqKeyboard: function (show) {
@@ -339,6 +341,8 @@
       script: runScript,
       readFile: function (path) { return FS.readFile(path, { encoding: "utf8" }); },
       frameMs: function () { return Module._tq_web_frame_ms(); },
+      recordFrames: function () { frameLog = []; },
+      recordedFrames: function () { var l = frameLog || []; frameLog = null; return l; },
       heapBytes: function () { return HEAP8.length; },
       firstFrameMs: function () { return firstFrame; },
       storage: storage

@@ -105,7 +105,6 @@ public:
     TimerService& timers() { return *timers_; }
     // The main camera: the letterboxed viewport of the logical canvas inside the window.
     Camera& camera() { return camera_; }
-    ApplicationState& application() { return *application_; }
     // The run's random generator (`Random`), seeded from EngineOptions::seed or from entropy.
     std::mt19937_64& random() { return random_; }
 
@@ -142,6 +141,10 @@ public:
     GameObject* raycast(Vec2 world) const;
 
 private:
+    // Read and changed only through Application's static members.
+    friend class Application;
+    ApplicationState& application() { return *application_; }
+
     static void setCurrent(Engine* e);
     void createServices();
     void destroyServices();

@@ -1,4 +1,8 @@
-// @file The desktop backend's services: libcurl on a worker thread, timers on one thread.
+// @file The desktop backend's services: libcurl on a worker thread, timers on one thread, addresses
+// in the system's browser.
+#include <SDL.h>
+
+#include "platform/services/Application.h"
 #include "platform/services/Http.h"
 #include "platform/services/Timers.h"
 
@@ -8,5 +12,11 @@ std::unique_ptr<HttpClient> makeHttpClient(HttpLimits limits, std::string userAg
     return makeCurlHttpClient(limits, std::move(userAgent));
 }
 std::unique_ptr<TimerService> makeTimerService() { return makeThreadTimerService(); }
+
+bool openAddress(const std::string& url, std::string& error) {
+    if (SDL_OpenURL(url.c_str()) == 0) return true;
+    error = SDL_GetError();
+    return false;
+}
 
 }  // namespace platform

@@ -28,15 +28,6 @@ const ApplicationState& defaults() {
     return d;
 }
 
-const ApplicationState& state() { return Engine::exists() ? Engine::current().application() : defaults(); }
-
-// Writers need the engine whose run they change.
-ApplicationState* writable(const char* what) {
-    if (Engine::exists()) return &Engine::current().application();
-    log::errorf("{} while no engine runs; ignored", what);
-    return nullptr;
-}
-
 struct LanguageCode {
     std::string_view code;
     std::string_view name;
@@ -91,6 +82,17 @@ std::string detectFromSystem() {
 
 std::string languageNameFromCode(const std::string& code) { return nameOfCode(code).value_or("Unknown"); }
 
+const ApplicationState& Application::state() {
+    return Engine::exists() ? Engine::current().application() : defaults();
+}
+
+// Writers need the engine whose run they change.
+ApplicationState* Application::writable(const char* what) {
+    if (Engine::exists()) return &Engine::current().application();
+    log::errorf("{} while no engine runs; ignored", what);
+    return nullptr;
+}
+
 std::string Application::systemLanguage() {
     if (state().languageOverride) return *state().languageOverride;
     if (const char* env = std::getenv("TQ_SYSTEM_LANGUAGE"); env && *env) {
@@ -118,7 +120,7 @@ void Application::openURL(const std::string& url) {
         log::infof("Open address (headless, not opened): {}", url);
         return;
     }
-    if (SDL_OpenURL(url.c_str()) != 0) log::errorf("Could not open the address {}: {}", url, SDL_GetError());
+    if (std::string error; !openAddress(url, error)) log::errorf("Could not open the address {}: {}", url, error);
 }
 
 const std::vector<std::string>& Application::openedURLs() { return state().opened; }

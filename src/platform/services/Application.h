@@ -1,5 +1,5 @@
 // @file Application services: system language, version, opening addresses, quitting, paths.
-// The state behind them belongs to the running engine (Engine::application()); with no engine
+// The state behind them belongs to the running engine, which lets only these reach it; with no engine
 // running the readers give the defaults and the writers are refused with a log line.
 #pragma once
 
@@ -39,10 +39,19 @@ public:
     static std::filesystem::path assetsDir();
     // The --config file of this run; empty when none was given (or no engine runs).
     static std::filesystem::path configFile();
+
+private:
+    // The running engine's state; with none, the defaults to read and nothing to change.
+    static const ApplicationState& state();
+    static ApplicationState* writable(const char* what);
 };
 
 // ISO 639-1 code ("uk") to the English language name ("Ukrainian"); unknown codes give "Unknown".
 // Region parts ("uk_UA", "pt-BR") and case are ignored.
 std::string languageNameFromCode(const std::string& code);
+
+// The backend's way to show an address: the system's browser on the desktop, a new tab on the web.
+// False with the reason when it could not.
+bool openAddress(const std::string& url, std::string& error);
 
 }  // namespace platform

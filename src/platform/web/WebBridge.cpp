@@ -10,6 +10,7 @@
 #include "platform/app/ScriptDriver.h"
 #include "platform/core/Component.h"
 #include "platform/core/Engine.h"
+#include "platform/services/Application.h"
 #include "platform/services/Log.h"
 #include "platform/ui/InputField.h"
 
@@ -29,6 +30,18 @@ EM_JS(int, js_loopback, (), {
     var h = location.hostname;
     return (h === "127.0.0.1" || h === "localhost" || h === "[::1]" || h === "::1") ? 1 : 0;
 });
+// A page's window.open throws on an address it cannot parse; thrown through the game's frame it
+// would stop the main loop, so it is caught here. 0 when opened, else the reason is in why.
+EM_JS(int, js_open_address, (const char* url, char* why, int whyLength), {
+    try {
+        // With noopener the result is null even when the tab opens, so it tells nothing.
+        window.open(UTF8ToString(url), "_blank", "noopener");
+        return 0;
+    } catch (e) {
+        stringToUTF8(String(e && e.message || e), why, whyLength);
+        return 2;
+    }
+});
 // clang-format on
 
 void pushKey(SDL_EventType type, SDL_Keycode key) {
@@ -45,6 +58,17 @@ platform::InputField* focusedField() {
 }
 
 }  // namespace
+
+namespace platform {
+
+bool openAddress(const std::string& url, std::string& error) {
+    char why[256] = {};
+    if (js_open_address(url.c_str(), why, sizeof why) == 0) return true;
+    error = why;
+    return false;
+}
+
+}  // namespace platform
 
 namespace platform::web {
 

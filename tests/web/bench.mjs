@@ -1,0 +1,107 @@
+// The web build's budgets, in headless chromium on loopback (part of `make bench`):
+//   the download (every file of the site, gzip), navigation to the first splash frame, the work of a
+//   frame while a description types (timed in the page around the frame), and the wasm heap.
+//   node bench.mjs [--out FILE.json]     TQ_BENCH_LOADS sets the number of cold loads (default 5)
+import fs from "node:fs";
+import path from "node:path";
+import zlib from "node:zlib";
+import { CTRL, SITE, browser, dump, menuReady, phone, play, ready, serve, touch } from "./lib.mjs";
+
+const MB = 1024 * 1024;
+const BUDGET = { downloadGzipBytes: 6 * MB, firstFrameMs: 1500, typingFrameMedianMs: 4, heapBytes: 64 * MB };
+const LOADS = Number(process.env.TQ_BENCH_LOADS || 5);
+const outArg = process.argv.indexOf("--out");
+const outFile = outArg > 0 ? process.argv[outArg + 1] : null;
+
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
+const percentile = (xs, p) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s[Math.min(s.length - 1, Math.floor(p * s.length))];
+};
+
+// What a phone downloads at the first visit, as a host that compresses sends it.
+function download() {
+  let raw = 0, gz = 0;
+  for (const name of fs.readdirSync(SITE)) {
+    const file = path.join(SITE, name);
+    if (!fs.statSync(file).isFile()) continue;
+    const body = fs.readFileSync(file);
+    raw += body.length;
+    gz += zlib.gzipSync(body, { level: 6 }).length;
+  }
+  return { raw, gz };
+}
+
+// Cold loads, each in a fresh browser context (no cache, no service worker).
+async function firstFrames(b, site) {
+  const times = [];
+  for (let i = 0; i < LOADS; i++) {
+    const ctx = await b.createBrowserContext();
+    const page = await phone(ctx);
+    await page.goto(site.url, { waitUntil: "load" });
+    await ready(page);
+    times.push(await page.evaluate(() => performance.getEntriesByName("tq-first-frame")[0].startTime));
+    await ctx.close();
+  }
+  return times;
+}
+
+// The frames of a question's description typing at the game's own speed.
+async function typingFrames(b, site) {
+  const page = await phone(b);
+  await page.goto(site.url, { waitUntil: "load" });
+  await ready(page);
+  await play(page, menuReady);
+  await touch(page, await dump(page), "PlayButton/Body");
+  await play(page, `wait-for "${CTRL}" 30`);
+  const description = "Gameplay/ScrollArea/Content/Description";
+  // From the moment the description starts to type.
+  for (const until = Date.now() + 30000; ;) {
+    const d = await dump(page);
+    if (d.objects.has(CTRL) && !d.flag("IS_PREPARING_NEX_TITLE") && d.objects.has(description)) break;
+    if (Date.now() > until) throw new Error("no question typed within 30 s");
+    await play(page, "frames 1");
+  }
+  await page.evaluate(() => window.titlequiz.recordFrames());
+  await new Promise((ok) => setTimeout(ok, 2500));
+  const frames = await page.evaluate(() => window.titlequiz.recordedFrames());
+  const heap = await page.evaluate(() => window.titlequiz.heapBytes());
+  await page.close();
+  return { frames, heap };
+}
+
+const site = await serve();
+const b = await browser();
+let result;
+try {
+  const size = download();
+  const loads = await firstFrames(b, site);
+  const typing = await typingFrames(b, site);
+  result = {
+    downloadRawBytes: size.raw,
+    downloadGzipBytes: size.gz,
+    firstFrameMs: { median: median(loads), max: Math.max(...loads), runs: loads },
+    typingFrameMs: { median: median(typing.frames), p95: percentile(typing.frames, 0.95), frames: typing.frames.length },
+    heapBytes: typing.heap,
+  };
+} finally {
+  await b.close();
+  await site.close();
+}
+
+const rows = [
+  ["download (gzip)", `${(result.downloadGzipBytes / MB).toFixed(2)} MB (${(result.downloadRawBytes / MB).toFixed(2)} MB raw)`,
+   `≤ ${BUDGET.downloadGzipBytes / MB} MB`, result.downloadGzipBytes <= BUDGET.downloadGzipBytes],
+  ["navigation to the first splash frame", `${result.firstFrameMs.median.toFixed(0)} ms median of ${LOADS} (max ${result.firstFrameMs.max.toFixed(0)})`,
+   `≤ ${BUDGET.firstFrameMs} ms`, result.firstFrameMs.median <= BUDGET.firstFrameMs],
+  ["frame while a description types", `${result.typingFrameMs.median.toFixed(2)} ms median, ${result.typingFrameMs.p95.toFixed(2)} p95 (${result.typingFrameMs.frames} frames)`,
+   `≤ ${BUDGET.typingFrameMedianMs} ms median`, result.typingFrameMs.median <= BUDGET.typingFrameMedianMs],
+  ["wasm heap", `${(result.heapBytes / MB).toFixed(0)} MB`, `≤ ${BUDGET.heapBytes / MB} MB`, result.heapBytes <= BUDGET.heapBytes],
+];
+console.log("| Web build (headless chromium, loopback) | Measured | Budget | |");
+console.log("|---|---|---|---|");
+for (const [what, got, budget, ok] of rows) console.log(`| ${what} | ${got} | ${budget} | ${ok ? "met" : "MISSED"} |`);
+if (outFile) fs.writeFileSync(outFile, JSON.stringify({ ...result, budget: BUDGET }, null, 2));
