@@ -345,8 +345,9 @@ TEST_F(InputTest, TextTooLongForTheBoxShowsItsEndAndTheDesignersAlignmentComesBa
 }
 
 // A tall text in a multi-line field keeps the padding on every side (the first line used to touch
-// the top rim) and gets a scroll bar in the right margin, its thumb at the end where the caret is.
-TEST_F(InputTest, TallTextKeepsItsMarginsAndShowsAScrollBarAtItsEnd) {
+// the top rim), fades out where it is cut, and gets a scroll bar in the right margin, its thumb at
+// the end where the caret is. A long single line fades at the left instead of halving a letter.
+TEST_F(InputTest, OverflowingTextKeepsItsMarginsFadesWhereItIsCutAndShowsAScrollBar) {
     struct Recorder : Canvas {
         std::vector<Rect> clips, fills;
         void fillRect(const Rect& r, Color, float) override { fills.push_back(r); }
@@ -356,32 +357,51 @@ TEST_F(InputTest, TallTextKeepsItsMarginsAndShowsAScrollBarAtItsEnd) {
         void pushClip(const Rect& r) override { clips.push_back(r); }
         void popClip() override {}
     };
-    field->multiLine = true;
-    field->textComponent()->wrap = true;
     field->textComponent()->fontSize = 44;
     const Rect box = field->gameObject().worldRect();
     const float pad = field->textPadding;
-    for (const bool tall : {false, true}) {
-        SCOPED_TRACE(tall ? "tall" : "short");
+    const std::string cat = " and a talking cat";
+    struct Case {
+        const char* what;
+        bool multiLine;
+        int repeats;
+        bool overflows;
+    };
+    for (const Case& c : {Case{"short lines", true, 0, false}, Case{"tall lines", true, 6, true},
+                          Case{"short line", false, 0, false}, Case{"long line", false, 3, true}}) {
+        SCOPED_TRACE(c.what);
+        field->multiLine = c.multiLine;
+        field->textComponent()->wrap = c.multiLine;
+        field->textComponent()->valign = c.multiLine ? Label::VAlign::Top : Label::VAlign::Middle;
         std::string text = "A quiet town";
-        if (tall)
-            for (int i = 0; i < 6; ++i) text += " and a talking cat";
+        for (int i = 0; i < c.repeats; ++i) text += cat;
         field->setText(text);
         field->layout();
-        EXPECT_EQ(field->overflows(), tall);
+        EXPECT_EQ(field->overflows(), c.overflows);
+        const float padY = c.multiLine ? pad : 4;
         const Rect shown = field->textComponent()->gameObject().worldRect();
-        EXPECT_NEAR(shown.y, box.y + pad, 0.5f);
-        EXPECT_NEAR(shown.y + shown.h, box.y + box.h - pad, 0.5f);
+        EXPECT_NEAR(shown.y, box.y + padY, 0.5f);
+        EXPECT_NEAR(shown.y + shown.h, box.y + box.h - padY, 0.5f);
         Recorder canvas;
         field->beginChildren(canvas);
         field->endChildren(canvas);
         ASSERT_EQ(canvas.clips.size(), 1u);
-        EXPECT_NEAR(canvas.clips[0].y, box.y + pad, 0.5f);
-        EXPECT_NEAR(canvas.clips[0].h, box.h - 2 * pad, 0.5f);
-        ASSERT_EQ(canvas.fills.size(), tall ? 1u : 0u);
-        if (!tall) continue;
-        const Rect bar = canvas.fills[0];
-        EXPECT_GT(bar.x, box.x + box.w - pad) << "in the right margin";
+        EXPECT_NEAR(canvas.clips[0].x, box.x + pad, 0.5f);
+        EXPECT_NEAR(canvas.clips[0].y, box.y + padY, 0.5f);
+        EXPECT_NEAR(canvas.clips[0].h, box.h - 2 * padY, 0.5f);
+        std::vector<Rect> bars, fades;
+        for (const Rect& f : canvas.fills) (f.x > box.x + box.w - pad ? bars : fades).push_back(f);
+        EXPECT_EQ(bars.size(), c.overflows && c.multiLine ? 1u : 0u);
+        EXPECT_EQ(fades.empty(), !c.overflows);
+        for (const Rect& f : fades) {
+            // Inside the padding, at the cut edge: the top of several lines, the left of one.
+            EXPECT_GE(f.x, box.x + pad - 0.5f);
+            EXPECT_GE(f.y, box.y + padY - 0.5f);
+            if (c.multiLine) EXPECT_LE(f.y + f.h, box.y + padY + field->fadeWidth + 1);
+            else EXPECT_LE(f.x + f.w, box.x + pad + field->fadeWidth + 1);
+        }
+        if (bars.empty()) continue;
+        const Rect bar = bars[0];
         EXPECT_LT(bar.x + bar.w, box.x + box.w);
         EXPECT_NEAR(bar.y + bar.h, box.y + box.h - pad, 0.5f) << "the end is in view";
         EXPECT_LT(bar.h, box.h - 2 * pad);

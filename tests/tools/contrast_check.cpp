@@ -80,7 +80,8 @@ int checkScreen(const std::string& name, const contrast::Picture& pic, const jso
         const json& label = o["Label"];
         const double opacity = label.value("opacity", 1.0);
         const std::string path = o.value("path", "");
-        if (opacity < 0.05 || visibleText(label.value("text", "")).empty()) continue;
+        const double alpha = label.contains("color") && label["color"].size() >= 4 ? label["color"][3].get<double>() : 1.0;
+        if (opacity * alpha < 0.05 || visibleText(label.value("text", "")).empty()) continue;
         const Frect rect = Frect::of(o["rect"]);
         if (rect.w < 2 || rect.h < 2) continue;
         Frect box = label.contains("textRect") ? Frect::of(label["textRect"]) : rect;
@@ -106,7 +107,7 @@ int checkScreen(const std::string& name, const contrast::Picture& pic, const jso
         const double need = px >= kLargeText ? 3.0 : 4.5;
         const contrast::Box pixels{static_cast<int>(box.x * sx), static_cast<int>(box.y * sy),
                                    static_cast<int>((box.x + box.w) * sx), static_cast<int>((box.y + box.h) * sy)};
-        const contrast::Measurement m = contrast::measure(pic, pixels);
+        const contrast::Measurement m = contrast::measureText(pic, pixels);
         if (!m.hasText) continue;
         ++measured;
         worst = std::min(worst, m.ratio);

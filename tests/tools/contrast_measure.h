@@ -53,7 +53,9 @@ struct Measurement {
 
 inline int distance(Rgb a, Rgb b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
 
-inline Measurement measure(const Picture& pic, Box box) {
+// inkDistance: how far (summed over the channels) a pixel must be from the background to count
+// as a glyph's.
+inline Measurement measure(const Picture& pic, Box box, int inkDistance = 40) {
     Measurement m;
     box.x0 = std::clamp(box.x0, 0, pic.width);
     box.x1 = std::clamp(box.x1, 0, pic.width);
@@ -75,7 +77,7 @@ inline Measurement measure(const Picture& pic, Box box) {
     for (int y = box.y0; y < box.y1; ++y)
         for (int x = box.x0; x < box.x1; ++x) {
             const Rgb c = pic.at(x, y);
-            if (distance(c, m.background) <= 40) continue;
+            if (distance(c, m.background) <= inkDistance) continue;
             ++m.inkPixels;
             Bin& bin = bins[key({c.r >> 3, c.g >> 3, c.b >> 3})];
             ++bin.n;
@@ -107,6 +109,13 @@ inline Measurement measure(const Picture& pic, Box box) {
         }
     }
     return m;
+}
+
+// A label's text: text barely apart from its background (a dim label the colour of the panel) is
+// the worst case, not a blank, so a box with no clear glyphs is looked at again for faint ones.
+inline Measurement measureText(const Picture& pic, Box box) {
+    Measurement m = measure(pic, box);
+    return m.hasText ? m : measure(pic, box, 6);
 }
 
 }  // namespace contrast

@@ -13,6 +13,7 @@
 #include "platform/core/Time.h"
 #include "platform/render/Canvas.h"
 #include "platform/text/Utf8.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 
 namespace platform {
@@ -290,7 +291,9 @@ void InputField::beginChildren(Canvas& canvas) {
 void InputField::endChildren(Canvas& canvas) {
     canvas.popClip();
     Label* tl = textLabel_.get();
-    if (!multiLine || !overflows() || !tl || scrollBarColor.a <= 0) return;
+    if (!overflows() || !tl) return;
+    fadeCutEdge(canvas);
+    if (!multiLine || scrollBarColor.a <= 0) return;
     // The end of the text is in view (where the caret is): the thumb sits at the bottom, as long
     // against the track as the shown part is against the whole text.
     const float total = tl->preferredHeight(tl->gameObject().size.x);
@@ -304,6 +307,30 @@ void InputField::endChildren(Canvas& canvas) {
     const float thumb = std::max(24 * sy, track * shown / total);
     const float x = r.x + r.w - std::min(textPadding * sx, r.w * 0.5f) * 0.5f - width * 0.5f;
     canvas.fillRect({x, r.y + insetY + track - thumb, width, thumb}, scrollBarColor, width * 0.5f);
+}
+
+void InputField::fadeCutEdge(Canvas& canvas) const {
+    // The text shows its end, so it is cut where it starts: the left edge of one line, the top of
+    // several. A band of the field's own colour fades the cut letters out instead of halving them.
+    const Image* image = gameObject().getComponent<Image>();
+    if (!image || image->color.a <= 0 || fadeWidth <= 0) return;
+    const Rect r = gameObject().worldRect();
+    const float sx = gameObject().worldScale().x, sy = gameObject().worldScale().y;
+    const float inset = std::min(textPadding * sx, r.w * 0.5f);
+    const float insetY = std::min(verticalPadding() * sy, r.h * 0.5f);
+    const Rect inner{r.x + inset, r.y + insetY, r.w - 2 * inset, r.h - 2 * insetY};
+    const float band = std::min(fadeWidth * (multiLine ? sy : sx), multiLine ? inner.h * 0.5f : inner.w * 0.5f);
+    constexpr int kSteps = 12;
+    const float step = band / kSteps;
+    for (int i = 0; i < kSteps; ++i) {
+        const float t = (static_cast<float>(i) + 0.5f) / kSteps;
+        Color c = image->color;
+        c.a *= 1 - t * t * (3 - 2 * t);
+        const float at = step * static_cast<float>(i);
+        canvas.fillRect(multiLine ? Rect{inner.x, inner.y + at, inner.w, step + 0.5f}
+                                  : Rect{inner.x + at, inner.y, step + 0.5f, inner.h},
+                        c);
+    }
 }
 
 void InputField::dump(nlohmann::json& out) const {

@@ -37,6 +37,8 @@ public:
     float textPadding = 20;
     // Drawn in the right margin while a multi-line text is taller than the field.
     Color scrollBarColor{0, 0, 0, 0.35f};
+    // Where an overflowing text is cut it fades out over this much, in the field's image colour.
+    float fadeWidth = 36;
 
     Event<const std::string&> onValueChanged;
     // Raised when editing ends (Return in a single-line field, or the focus moving elsewhere).
@@ -84,6 +86,7 @@ private:
     bool append(const std::string& utf8);  // true when the text changed
     void keepTailInView();
     float verticalPadding() const { return multiLine ? textPadding : 4; }
+    void fadeCutEdge(Canvas& canvas) const;
 
     std::string text_;
     Ref<Label> textLabel_;
