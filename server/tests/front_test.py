@@ -293,17 +293,19 @@ http {{
                 fail(f"instance {port} counts {seen}, acknowledged {expected}", logs)
 
         # Downloads through the front: gzipped, cached for the second, revalidated by ETag.
-        first = get(https_port, "/statistics", {"Accept-Encoding": "gzip"}, tls)
-        second = get(https_port, "/statistics", {"Accept-Encoding": "gzip"}, tls)
-        for status, headers, body in (first, second):
+        # nginx keeps a copy's age in whole seconds, so a copy stored late in a second can be
+        # stale at once: a few tries find one served from the cache (or revalidated by ETag).
+        downloads = [get(https_port, "/statistics", {"Accept-Encoding": "gzip"}, tls) for _ in range(4)]
+        for status, headers, body in downloads:
             if status != 200 or headers.get("content-encoding") != "gzip":
                 fail(f"GET /statistics through the front: {status} {headers}", logs)
             if counts_from(gzip.decompress(body)) != expected:
                 fail("GET /statistics through the front differs from the store", logs)
-        if second[1].get("x-cache-status") != "HIT":
-            fail(f"the second download was not served from the cache: {second[1]}", logs)
-        if "etag" not in second[1] or "max-age=1" not in second[1].get("cache-control", ""):
-            fail(f"no ETag or Cache-Control for the snapshot second: {second[1]}", logs)
+            if "etag" not in headers or "max-age=1" not in headers.get("cache-control", ""):
+                fail(f"no ETag or Cache-Control for the snapshot second: {headers}", logs)
+        cached = [h.get("x-cache-status") for _, h, _ in downloads]
+        if not any(c in ("HIT", "REVALIDATED") for c in cached[1:]):
+            fail(f"no download after the first came from the cache: {cached}", logs)
         status, headers, body = get(https_port, "/statistics", {}, tls)
         if status != 200 or "content-encoding" in headers or counts_from(body) != expected:
             fail(f"a client without gzip got {status} {headers}", logs)

@@ -11,7 +11,8 @@ the median and the minimum of each side and the ratio of the medians.
 
 - typing frame: the work of each frame (TQ_TRACE_FRAMES, the pacing wait left out) over 600
   frames while the first question's description is typed, in a window under Xvfb, on all cores
-  and held to two (taskset -c 0,1); against baseline_text, the same number of frames;
+  and held to two (taskset -c 0,1); against baseline_text, the same number of frames. A frame
+  like the last one is not drawn; the median of the frames that drew is given beside;
 - start-up: the steady clock before the exec against the end of the first frame
   (TQ_TRACE_FIRST_FRAME), window and headless; against baseline_window;
 - peak memory (ru_maxrss): the window typing session, and a whole headless playthrough of the
@@ -49,14 +50,19 @@ def run_traced(cmd, env):
     err = proc.stderr.read().decode(errors="replace")
     _, status, usage = os.wait4(proc.pid, 0)
     wall = time.monotonic() - t0
-    out = {"first": {}, "frames": [], "end": None, "rss_mb": usage.ru_maxrss / 1024,
+    out = {"first": {}, "frames": [], "drawn": [], "end": None, "rss_mb": usage.ru_maxrss / 1024,
            "status": os.waitstatus_to_exitcode(status), "err": err, "wall": wall}
+    presented = False
     for line in err.splitlines():
         parts = line.split()
         if line.startswith("trace first-frame ") and len(parts) == 4:
             out["first"].setdefault(parts[2], float(parts[3]) - t0)
+        elif line == "trace presented":
+            presented = True
         elif line.startswith("trace frame ") and len(parts) == 6:
             out["frames"].append((parts[5], float(parts[3])))
+            out["drawn"].append(presented)
+            presented = False
         elif line.startswith("trace end ") and len(parts) == 5:
             out["end"] = (int(parts[2]), float(parts[3]), float(parts[4]) - t0)
     return out
@@ -175,10 +181,16 @@ def measure(build, work, runs):
     def typing(run, kind, wenv, prefix):
         g = run_traced(prefix + [binary, "--data-dir", os.path.join(work, f"typing-{kind}-{run}"), "--script",
                                  typing_script], dict(env, TQ_TRACE_FRAMES="1", **wenv))
-        game = [ms for scene, ms in g["frames"] if scene == "Gameplay"][TYPING_SKIP:TYPING_SKIP + TYPING_FRAMES]
+        frames = [(ms, drawn) for (scene, ms), drawn in zip(g["frames"], g["drawn"]) if scene == "Gameplay"]
+        frames = frames[TYPING_SKIP:TYPING_SKIP + TYPING_FRAMES]
+        game = [ms for ms, _ in frames]
+        drawn = [ms for ms, d in frames if d]
         if g["status"] == 0 and len(game) == TYPING_FRAMES:
             res.add(f"typing_{kind}_median", "game", statistics.median(game))
             res.add(f"typing_{kind}_worst", "game", max(game))
+            if drawn:
+                res.add(f"typing_{kind}_drawn_median", "game", statistics.median(drawn))
+                res.add(f"typing_{kind}_drawn_share", "game", len(drawn) / len(game))
             if kind == "all":
                 res.add("memory_window", "game", g["rss_mb"])
         else:
@@ -187,6 +199,7 @@ def measure(build, work, runs):
         base = [ms for _, ms in b["frames"]][BASELINE_SKIP:]
         if b["status"] == 0 and len(base) == TYPING_FRAMES:
             res.add(f"typing_{kind}_median", "baseline", statistics.median(base))
+            res.add(f"typing_{kind}_drawn_median", "baseline", statistics.median(base))
             res.add(f"typing_{kind}_worst", "baseline", max(base))
             if kind == "all":
                 res.add("memory_window", "baseline", b["rss_mb"])

@@ -69,7 +69,7 @@ class Table:
         gm, gn = median_min(game)
         bm, bn = median_min(base)
         r = gm / bm if bm else float("inf")
-        met = r >= limit if at_least else r <= limit
+        met = limit is not None and (r >= limit if at_least else r <= limit)
         verdict = "" if limit is None else ("met" if met else "**missed**")
         goal = "" if limit is None else f"{'≥' if at_least else '≤'} {limit:g}×"
         self.row(name, f"{fmt(gm)}{unit} ({fmt(gn)})", f"{fmt(bm)}{unit} ({fmt(bn)})", f"{r:.2f}×", goal, verdict)
@@ -128,7 +128,13 @@ def main():
             1.5, " ms")
     t.ratio("frame while the description types, worst of 600 (text baseline)", fig.get("typing_all_worst", {}), ms, 2,
             " ms")
+    share = fig.get("typing_all_drawn_share", {}).get("game", [])
+    t.ratio("the same, median of the frames that drew"
+            + (f" ({statistics.median(share):.0%} of them)" if share else ""),
+            fig.get("typing_all_drawn_median", {}), ms, None, " ms")
     t.ratio("the same on 2 cores, median", fig.get("typing_two_median", {}), ms, 1.5, " ms")
+    t.ratio("the same on 2 cores, median of the frames that drew", fig.get("typing_two_drawn_median", {}), ms, None,
+            " ms")
     t.ratio("the same on 2 cores, worst", fig.get("typing_two_worst", {}), ms, 2, " ms")
     t.ratio("start-up to the first frame, window (window baseline)", fig.get("startup_window", {}), ms, 1.3, " ms")
     t.ratio("start-up to the first frame, headless (window baseline, headless)", fig.get("startup_headless", {}), ms,

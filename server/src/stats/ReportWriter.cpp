@@ -5,7 +5,10 @@
 namespace stats {
 
 ReportWriter::ReportWriter(Store& store, std::size_t maxBatch)
-    : store_(store), maxBatch_(std::max<std::size_t>(1, maxBatch)), thread_([this] { loop(); }) {}
+    : store_(store),
+      maxBatch_(std::max<std::size_t>(1, maxBatch)),
+      ackThread_([this] { acknowledge(); }),
+      thread_([this] { loop(); }) {}
 
 ReportWriter::~ReportWriter() { stop(); }
 
@@ -42,6 +45,22 @@ void ReportWriter::stop() {
         wake_.notify_one();
     }
     if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+    if (ackThread_.joinable() && ackThread_.get_id() != std::this_thread::get_id()) ackThread_.join();
+}
+
+void ReportWriter::acknowledge() {
+    std::vector<std::pair<std::vector<Done>, std::string>> batches;
+    while (true) {
+        {
+            std::unique_lock lock(ackMutex_);
+            ackWake_.wait(lock, [&] { return writerDone_ || !acks_.empty(); });
+            if (acks_.empty()) return;  // the writer has stopped and everything is acknowledged
+            batches.swap(acks_);
+        }
+        for (auto& [done, error] : batches)
+            for (auto& d : done) d(error);
+        batches.clear();
+    }
 }
 
 // No waiting for a batch to fill: whatever queued up during the last commit is the next
@@ -55,7 +74,12 @@ void ReportWriter::loop() {
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [&] { return stopping_ || !answers_.empty() || !suggestions_.empty(); });
-            if (answers_.empty() && suggestions_.empty()) return;  // stopping, and all committed
+            if (answers_.empty() && suggestions_.empty()) {  // stopping, and all committed
+                std::lock_guard ackLock(ackMutex_);
+                writerDone_ = true;
+                ackWake_.notify_one();
+                return;
+            }
             auto take = [&](auto& from, auto& to, auto& fromDone, auto& toDone) {
                 std::size_t n = std::min(from.size(), maxBatch_);
                 to.assign(std::make_move_iterator(from.begin()), std::make_move_iterator(from.begin() + n));
@@ -75,8 +99,16 @@ void ReportWriter::loop() {
             error = e.what();
             if (error.empty()) error = "store error";
         }
-        for (auto& d : answerDone) d(error);
-        for (auto& d : suggestionDone) d(error);
+        std::vector<Done> done = std::move(answerDone);
+        done.insert(done.end(), std::make_move_iterator(suggestionDone.begin()),
+                    std::make_move_iterator(suggestionDone.end()));
+        answerDone.clear();
+        suggestionDone.clear();
+        {
+            std::lock_guard ackLock(ackMutex_);
+            acks_.emplace_back(std::move(done), error);
+            ackWake_.notify_one();
+        }
     }
 }
 

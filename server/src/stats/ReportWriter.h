@@ -16,7 +16,7 @@ namespace stats {
 
 class ReportWriter {
 public:
-    // Called on the writer's thread once the report is stored (error empty) or not (why).
+    // Called on the acknowledging thread once the report is stored (error empty) or not (why).
     using Done = std::function<void(const std::string& error)>;
 
     // At most `maxBatch` reports go into one transaction.
@@ -47,6 +47,14 @@ private:
     std::vector<Suggestion> suggestions_;
     std::vector<Done> suggestionDone_;
     std::atomic<std::uint64_t> generation_{0};
+    // Acknowledgements go out on a thread of their own: waking each connection costs a few
+    // microseconds, and the writer starts the next commit meanwhile.
+    void acknowledge();
+    std::mutex ackMutex_;
+    std::condition_variable ackWake_;
+    std::vector<std::pair<std::vector<Done>, std::string>> acks_;
+    bool writerDone_ = false;
+    std::thread ackThread_;
     std::thread thread_;
 };
 

@@ -53,6 +53,8 @@ SqliteStore::SqliteStore(std::string path) : path_(std::move(path)) {
     open(writer_, true);
     open(reader_, false);
     upsert_ = prepare(writer_, kUpsert);
+    begin_ = prepare(writer_, "BEGIN IMMEDIATE");
+    commit_ = prepare(writer_, "COMMIT");
     insertSuggestion_ =
         prepare(writer_, "INSERT INTO suggestions (name, description, title_type) VALUES (?1, ?2, ?3)");
     selectCounts_ = prepare(reader_,
@@ -102,7 +104,8 @@ SqliteStore::~SqliteStore() {
     if (checkpointThread_.joinable()) checkpointThread_.join();
     sqlite3_wal_hook(writer_.db, nullptr, nullptr);
     sqlite3_close(checkpointer_.db);
-    for (sqlite3_stmt* s : {upsert_, insertSuggestion_, selectCounts_, selectSuggestions_}) sqlite3_finalize(s);
+    for (sqlite3_stmt* s : {upsert_, begin_, commit_, insertSuggestion_, selectCounts_, selectSuggestions_})
+        sqlite3_finalize(s);
     sqlite3_close(reader_.db);
     sqlite3_close(writer_.db);
 }
@@ -137,6 +140,11 @@ sqlite3_stmt* SqliteStore::prepare(Connection& c, const char* sql) {
 
 void SqliteStore::recordAnswer(int id, int tries) { commit({{id, tries}}, {}); }
 
+void SqliteStore::step(sqlite3_stmt* statement, const char* what) {
+    Reset reset{statement};
+    if (sqlite3_step(statement) != SQLITE_DONE) fail(writer_, what);
+}
+
 void SqliteStore::exec(Connection& c, const char* sql) {
     if (sqlite3_exec(c.db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail(c, sql);
 }
@@ -148,7 +156,7 @@ void SqliteStore::commit(const std::vector<AnswerReport>& answers, const std::ve
     std::map<int, std::array<std::int64_t, 3>> sums;
     for (const AnswerReport& a : answers) ++sums[a.id][static_cast<std::size_t>(triesBucket(a.tries))];
     std::lock_guard lock(writer_.mutex);
-    exec(writer_, "BEGIN IMMEDIATE");
+    step(begin_, "begin");
     try {
         for (const auto& [id, n] : sums) {
             Reset reset{upsert_};
@@ -157,7 +165,7 @@ void SqliteStore::commit(const std::vector<AnswerReport>& answers, const std::ve
             if (sqlite3_step(upsert_) != SQLITE_DONE) fail(writer_, "record answer");
         }
         for (const Suggestion& s : suggestions) insertSuggestion(s);
-        exec(writer_, "COMMIT");
+        step(commit_, "commit");
     } catch (...) {
         sqlite3_exec(writer_.db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;

@@ -38,6 +38,8 @@ private:
     sqlite3_stmt* prepare(Connection& c, const char* sql);
     [[noreturn]] void fail(Connection& c, const char* what);
     void exec(Connection& c, const char* sql);
+    // Runs a prepared statement of the writer that returns no rows.
+    void step(sqlite3_stmt* statement, const char* what);
     void insertSuggestion(const Suggestion& s);
     void checkpointLoop();
 
@@ -45,6 +47,8 @@ private:
     Connection writer_;
     Connection reader_;
     sqlite3_stmt* upsert_ = nullptr;
+    sqlite3_stmt* begin_ = nullptr;
+    sqlite3_stmt* commit_ = nullptr;
     sqlite3_stmt* insertSuggestion_ = nullptr;
     sqlite3_stmt* selectCounts_ = nullptr;
     sqlite3_stmt* selectSuggestions_ = nullptr;

@@ -1,5 +1,8 @@
 #include "platform/render/Display.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <system_error>
 #include <utility>
 
@@ -184,6 +187,9 @@ public:
             // A frame like the last one is not presented again: the window shows it.
             if (!canvas_->finishKeptFrame(w, h)) return;
         }
+        // For scripts/bench, which tells the frames that drew from those that did not.
+        static const bool trace = std::getenv("TQ_TRACE_FRAMES") != nullptr;
+        if (trace) std::fputs("trace presented\n", stderr);
         canvas_->flush();
         if (capturing_) {
             SDL_SetRenderTarget(renderer_, nullptr);

@@ -73,8 +73,7 @@ SdlCanvas::SdlCanvas(SDL_Renderer* renderer)
 
 SdlCanvas::~SdlCanvas() {
     if (picture_) SDL_DestroyTexture(picture_);
-    for (auto& [font, atlas] : atlases_)
-        for (SDL_Texture* t : atlas.pages) SDL_DestroyTexture(t);
+    for (SDL_Texture* t : atlas_.pages) SDL_DestroyTexture(t);
     token_.reset();
 }
 
@@ -512,51 +511,56 @@ void SdlCanvas::drawSprite(const Sprite& s, const Rect& r, Color tint) {
     emit(op);
 }
 
-bool SdlCanvas::place(const Font& font, SDL_Surface* surf, GlyphTexture& g) {
-    Atlas& atlas = atlases_[&font];
+bool SdlCanvas::place(SDL_Surface* surf, GlyphTexture& g) {
+    Atlas& atlas = atlas_;
     constexpr int kPad = 2;  // clear pixels around each glyph: a scaled, filtered draw samples past its edge
-    if (atlas.side == 0) {
-        // About eight rows of glyphs to a page.
-        const int want = static_cast<int>(font.lineHeight() * 8.0f);
-        atlas.side = 128;
-        while (atlas.side < want && atlas.side < 1024) atlas.side *= 2;
-    }
     const int w = surf->w + kPad, h = surf->h + kPad;
-    if (w > atlas.side || h > atlas.side) return false;
-    if (!atlas.pages.empty() && atlas.x + w > atlas.side) {
-        atlas.x = 0;
-        atlas.y += atlas.rowH;
-        atlas.rowH = 0;
-    }
-    if (atlas.pages.empty() || atlas.y + h > atlas.side) {
-        SDL_Texture* page = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, atlas.side,
-                                              atlas.side);
+    if (w > Atlas::kSide || h > Atlas::kSide) return false;
+    // A shelf of glyphs about as tall as this one with room left, else a new shelf, else a new page.
+    Atlas::Shelf* shelf = nullptr;
+    if (!atlas.pages.empty())
+        for (Atlas::Shelf& s : atlas.shelves)
+            if (s.h >= h && s.h <= h + h / 4 + 2 && s.x + w <= Atlas::kSide) {
+                shelf = &s;
+                break;
+            }
+    if (!shelf && (atlas.pages.empty() || atlas.nextY + h > Atlas::kSide)) {
+        SDL_Texture* page = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                              Atlas::kSide, Atlas::kSide);
         if (!page) {
             log::errorf("Canvas: no glyph atlas page: {}", SDL_GetError());
             return false;
         }
-        std::vector<Uint32> clear(static_cast<std::size_t>(atlas.side) * static_cast<std::size_t>(atlas.side), 0);
-        SDL_UpdateTexture(page, nullptr, clear.data(), atlas.side * 4);
         SDL_SetTextureBlendMode(page, SDL_BLENDMODE_BLEND);
         atlas.pages.push_back(page);
         ++texturesMade_;
-        atlas.x = atlas.y = atlas.rowH = 0;
+        atlas.shelves.clear();
+        atlas.nextY = 0;
     }
-    const SDL_Rect at{atlas.x + kPad / 2, atlas.y + kPad / 2, surf->w, surf->h};
-    SDL_Surface* argb = surf->format->format == SDL_PIXELFORMAT_ARGB8888
-                            ? surf
-                            : SDL_ConvertSurfaceFormat(surf, SDL_PIXELFORMAT_ARGB8888, 0);
-    if (!argb) return false;
-    SDL_UpdateTexture(atlas.pages.back(), &at, argb->pixels, argb->pitch);
-    if (argb != surf) SDL_FreeSurface(argb);
-    const float side = static_cast<float>(atlas.side);
+    if (!shelf) {
+        atlas.shelves.push_back({atlas.nextY, h, 0});
+        atlas.nextY += h;
+        shelf = &atlas.shelves.back();
+    }
+    const SDL_Rect at{shelf->x + kPad / 2, shelf->y + kPad / 2, surf->w, surf->h};
+    // The glyph goes up with its clear border: filtering reads no further, so the rest of the
+    // page is never cleared (4 MB written and held for nothing).
+    SDL_Surface* cell = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!cell) return false;
+    SDL_FillRect(cell, nullptr, 0);
+    SDL_SetSurfaceBlendMode(surf, SDL_BLENDMODE_NONE);
+    SDL_Rect inside{kPad / 2, kPad / 2, surf->w, surf->h};
+    SDL_BlitSurface(surf, nullptr, cell, &inside);
+    const SDL_Rect whole{shelf->x, shelf->y, w, h};
+    SDL_UpdateTexture(atlas.pages.back(), &whole, cell->pixels, cell->pitch);
+    SDL_FreeSurface(cell);
+    const float side = static_cast<float>(Atlas::kSide);
     g.texture = atlas.pages.back();
     g.u0 = static_cast<float>(at.x) / side;
     g.v0 = static_cast<float>(at.y) / side;
     g.u1 = static_cast<float>(at.x + at.w) / side;
     g.v1 = static_cast<float>(at.y + at.h) / side;
-    atlas.x += w;
-    atlas.rowH = std::max(atlas.rowH, h);
+    shelf->x += w;
     return true;
 }
 
@@ -570,7 +574,7 @@ const SdlCanvas::GlyphTexture& SdlCanvas::glyph(const Font& font, char32_t cp) {
     g.w = static_cast<float>(surf->w);
     g.h = static_cast<float>(surf->h);
     g.dx = static_cast<float>(font.overhang(cp));
-    if (!place(font, surf, g)) log::errorf("Canvas: no room for glyph U+{:04X} at {} px", static_cast<unsigned>(cp),
+    if (!place(surf, g)) log::errorf("Canvas: no room for glyph U+{:04X} at {} px", static_cast<unsigned>(cp),
                                            font.pixelSize());
     SDL_FreeSurface(surf);
     return g;

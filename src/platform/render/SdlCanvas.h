@@ -63,10 +63,16 @@ private:
         float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
         float w = 0, h = 0, dx = 0;
     };
-    // Glyphs are packed in rows onto square pages, one set of pages for each font and size.
+    // Glyphs of every font and size are packed onto shared square pages, in shelves of glyphs of
+    // about one height: most sizes draw a few dozen glyphs, and a page each would be mostly empty.
     struct Atlas {
+        static constexpr int kSide = 1024;
+        struct Shelf {
+            int y, h, x;
+        };
         std::vector<SDL_Texture*> pages;
-        int side = 0, x = 0, y = 0, rowH = 0;
+        std::vector<Shelf> shelves;  // of the last page
+        int nextY = 0;
     };
     struct GlyphKey {
         const Font* font;
@@ -81,7 +87,7 @@ private:
 
     const GlyphTexture& glyph(const Font& font, char32_t cp);
     SDL_Texture* spriteTexture(const Sprite& s);
-    bool place(const Font& font, SDL_Surface* glyph, GlyphTexture& g);
+    bool place(SDL_Surface* glyph, GlyphTexture& g);
     // The start of triangles for the batch, which is drawn when the texture changes, before any
     // other kind of drawing and at the end of the frame: one geometry call for many shapes.
     int batch(SDL_Texture* texture);
@@ -124,7 +130,7 @@ private:
     float rasterScale_ = 1.0f;
     std::shared_ptr<RendererToken> token_;
     std::unordered_map<GlyphKey, GlyphTexture, GlyphKeyHash> glyphs_;
-    std::unordered_map<const Font*, Atlas> atlases_;
+    Atlas atlas_;
     std::vector<SDL_Rect> clips_;
     SDL_Texture* batchTexture_ = nullptr;
     // Clip state as the renderer has it; unknown after a change of target.
