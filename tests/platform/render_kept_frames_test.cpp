@@ -57,6 +57,13 @@ struct Gl {
     }
 };
 
+// One renderer for the process, never torn down: destroying it unloads the GL driver, and the
+// driver's own allocations then show as leaks that the sanitizer build cannot name or suppress.
+Gl& processGl() {
+    static Gl* gl = new Gl;
+    return *gl;
+}
+
 struct Output {
     SDL_Renderer* renderer;
     SDL_Texture* screen = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kW, kH);
@@ -131,7 +138,7 @@ TEST(KeptFrames, ShowWhatDrawingEachFrameWholeShows) {
     platform::LayoutParams params;
     params.width = 900;
 
-    Gl gl;
+    Gl& gl = processGl();
     GL_OR_SKIP(gl);
     Output kept(gl.renderer), straight(gl.renderer);
     const struct {
@@ -166,7 +173,7 @@ TEST(KeptFrames, ShowWhatDrawingEachFrameWholeShows) {
 // A frame that differs over most of the window is drawn straight, and the next small change
 // starts the picture again.
 TEST(KeptFrames, LargeChangesAreDrawnStraight) {
-    Gl gl;
+    Gl& gl = processGl();
     GL_OR_SKIP(gl);
     Output kept(gl.renderer), straight(gl.renderer);
     const struct {
