@@ -1,9 +1,6 @@
 // Window frames are kept and only what changed is drawn again: the window must show exactly what
 // drawing each frame whole shows. Two canvases on software renderers, one keeping its frames and
 // one drawing straight, go through the same frames and are compared pixel for pixel.
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 #include <cstring>
 #include <functional>
 #include <string>
@@ -26,21 +23,11 @@ constexpr int kW = 560, kH = 960;
 constexpr SDL_Rect kView{10, 0, 540, 960};
 constexpr float kScale = 0.5f;
 
-#if defined(__SANITIZE_ADDRESS__)
-using LeakCheckOff = __lsan::ScopedDisabler;
-#else
-struct LeakCheckOff {};
-#endif
-
 // An OpenGL renderer, as a window has, on the offscreen video driver; each "window" is a target
 // texture, which can be read back.
 struct Gl {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
-    // The OpenGL driver keeps allocations of its own, some hung on the textures we make, until it is
-    // unloaded, past the leak check, where nothing names them: while it is up, they are not counted.
-    // Our canvas's own leaks are checked by the software-renderer tests.
-    [[maybe_unused]] LeakCheckOff leakCheckOff;
     Gl() {
         if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_VideoInit("offscreen") != 0) return;
         window = SDL_CreateWindow("kept", 0, 0, kW, kH, SDL_WINDOW_HIDDEN);
