@@ -241,6 +241,18 @@ bool SdlCanvas::changedArea(const KeptFrame& a, const KeptFrame& b, std::size_t 
     return any;
 }
 
+// The whole recorded frame on a cleared target, black around the letterboxed view.
+void SdlCanvas::replayWhole() {
+    SDL_RenderSetViewport(renderer_, nullptr);
+    SDL_RenderSetScale(renderer_, 1, 1);
+    setClip(nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderSetViewport(renderer_, &frame_.view);
+    SDL_RenderSetScale(renderer_, frame_.scale, frame_.scale);
+    replay(frame_, nullptr);
+}
+
 void SdlCanvas::replay(const KeptFrame& f, const SDL_Rect* limit) {
     for (const Op& op : f.ops) {
         if (limit) {
@@ -331,28 +343,14 @@ bool SdlCanvas::finishKeptFrame(int w, int h) {
     }
 
     if (!similar || !picture_) {
-        SDL_RenderSetViewport(renderer_, nullptr);
-        SDL_RenderSetScale(renderer_, 1, 1);
-        setClip(nullptr);
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        SDL_RenderSetViewport(renderer_, &frame_.view);
-        SDL_RenderSetScale(renderer_, frame_.scale, frame_.scale);
-        replay(frame_, nullptr);
+        replayWhole();
         pictureValid_ = false;
         lastKeptDraw_ = KeptDraw::Straight;
     } else {
         SDL_SetRenderTarget(renderer_, picture_);
         clipKnown_ = false;
         if (!pictureValid_) {
-            SDL_RenderSetViewport(renderer_, nullptr);
-            SDL_RenderSetScale(renderer_, 1, 1);
-            setClip(nullptr);
-            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-            SDL_RenderClear(renderer_);
-            SDL_RenderSetViewport(renderer_, &frame_.view);
-            SDL_RenderSetScale(renderer_, frame_.scale, frame_.scale);
-            replay(frame_, nullptr);
+            replayWhole();
             lastKeptDraw_ = KeptDraw::Whole;
         } else {
             SDL_RenderSetViewport(renderer_, &frame_.view);

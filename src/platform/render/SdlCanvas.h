@@ -123,6 +123,7 @@ private:
     // Whether call n differs between two frames, and where (grows box).
     bool changedArea(const KeptFrame& a, const KeptFrame& b, std::size_t n, SDL_FRect& box) const;
     void replay(const KeptFrame& f, const SDL_Rect* limit);
+    void replayWhole();
     bool clippedOut(float x, float y, float w, float h) const;
     void ringGeometry(const Rect& r, float radius, float outer, float inner, SDL_Color outerColor, SDL_Color innerColor);
 
