@@ -26,18 +26,7 @@ namespace {
 using test::freePort;
 
 pid_t spawn(std::vector<std::string> args, const std::string& logFile) {
-    args.insert(args.begin(), TQ_STATS_BINARY);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&files, 1, 2);
-    pid_t pid = -1;
-    int rc = posix_spawn(&pid, TQ_STATS_BINARY, &files, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
-    return rc == 0 ? pid : -1;
+    return test::spawnService(std::move(args), logFile, test::LogFile::Truncate);
 }
 
 // Exit status, or -1 when it did not end within the time.

@@ -65,6 +65,22 @@ int LogCapture::count(std::string_view part) {
     return n;
 }
 
+pid_t spawnService(std::vector<std::string> args, const std::string& logFile, LogFile mode) {
+    args.insert(args.begin(), TQ_STATS_BINARY);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    const int how = O_WRONLY | O_CREAT | (mode == LogFile::Append ? O_APPEND : O_TRUNC);
+    posix_spawn_file_actions_addopen(&files, 1, logFile.c_str(), how, 0600);
+    posix_spawn_file_actions_adddup2(&files, 1, 2);
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, TQ_STATS_BINARY, &files, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    return rc == 0 ? pid : -1;
+}
+
 int freePort() {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
@@ -82,20 +98,11 @@ ServiceProcess::ServiceProcess(const std::string& storeAddress, std::vector<std:
     log_ = (dir_.path() / "serve.log").string();
     for (int attempt = 0; attempt < 3 && !up_; ++attempt) {
         port_ = freePort();
-        std::vector<std::string> args{TQ_STATS_BINARY, "serve", "--port", std::to_string(port_), "--store",
-                                      storeAddress, "--catalogue", catalogue};
+        std::vector<std::string> args{"serve", "--port", std::to_string(port_), "--store", storeAddress,
+                                      "--catalogue", catalogue};
         args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 1, log_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        posix_spawn_file_actions_adddup2(&files, 1, 2);
-        pid_t pid = -1;
-        int rc = posix_spawn(&pid, TQ_STATS_BINARY, &files, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&files);
-        if (rc != 0) return;
+        pid_t pid = spawnService(std::move(args), log_, LogFile::Append);
+        if (pid < 0) return;
         pid_ = pid;
         reaped_ = false;
         for (int i = 0; i < 400 && !up_; ++i) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <sys/types.h>
 #include <sstream>
 #include <thread>
 
@@ -111,6 +113,11 @@ private:
 };
 
 int freePort();
+
+// The service binary started with these arguments, its output into the log file; -1 when it
+// could not be started.
+enum class LogFile { Append, Truncate };
+pid_t spawnService(std::vector<std::string> args, const std::string& logFile, LogFile mode);
 
 // Plain sockets, for what no well-behaved client library sends: raw bytes, slow bytes, many
 // connections. `from` picks the client address (any of 127.0.0.0/8 works on loopback).
