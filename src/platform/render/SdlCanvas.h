@@ -120,8 +120,11 @@ private:
     void emit(Op op, const SDL_Vertex* v = nullptr, const int* i = nullptr);
     void execute(const Op& op, const SDL_Vertex* v, const int* i, const SDL_Rect* limit);
     void setClip(const SDL_Rect* r);
-    // Whether call n differs between two frames, and where (grows box).
-    bool changedArea(const KeptFrame& a, const KeptFrame& b, std::size_t n, SDL_FRect& box) const;
+    // Whether two calls draw with the same texture, kind and clip, so that their difference is
+    // where their shapes differ.
+    static bool comparable(const Op& x, const Op& y);
+    // Whether call na of frame a differs from call nb of frame b, and where (grows box).
+    bool changedArea(const KeptFrame& a, std::size_t na, const KeptFrame& b, std::size_t nb, SDL_FRect& box) const;
     void replay(const KeptFrame& f, const SDL_Rect* limit);
     void replayWhole();
     bool clippedOut(float x, float y, float w, float h) const;
