@@ -260,12 +260,31 @@ void SdlCanvas::replayWhole() {
 
 void SdlCanvas::replay(const KeptFrame& f, const SDL_Rect* limit) {
     for (const Op& op : f.ops) {
-        if (limit) {
-            const SDL_FRect lim{static_cast<float>(limit->x), static_cast<float>(limit->y),
-                                static_cast<float>(limit->w), static_cast<float>(limit->h)};
-            if (!SDL_HasIntersectionF(&op.bounds, &lim) && op.bounds.w > 0 && op.bounds.h > 0) continue;
+        const SDL_Vertex* v = f.vertices.data() + op.v0;
+        const int* i = f.indices.data() + op.i0;
+        if (!limit) {
+            execute(op, v, i, nullptr);
+            continue;
         }
-        execute(op, f.vertices.data() + op.v0, f.indices.data() + op.i0, limit);
+        const SDL_FRect lim{static_cast<float>(limit->x), static_cast<float>(limit->y), static_cast<float>(limit->w),
+                            static_cast<float>(limit->h)};
+        if (!SDL_HasIntersectionF(&op.bounds, &lim) && op.bounds.w > 0 && op.bounds.h > 0) continue;
+        if (op.kind != Op::Kind::Geometry) {
+            execute(op, v, i, limit);
+            continue;
+        }
+        // Only the triangles that reach the limit: a batch spans the window, and each of its
+        // vertices costs the software renderer even where the clip leaves nothing to fill.
+        reach_.clear();
+        for (std::size_t t = 0; t + 2 < op.in; t += 3) {
+            const SDL_FRect b = triangleBounds(v, i + t);
+            if (b.x <= lim.x + lim.w && b.y <= lim.y + lim.h && b.x + b.w >= lim.x && b.y + b.h >= lim.y)
+                reach_.insert(reach_.end(), i + t, i + t + 3);
+        }
+        if (reach_.empty()) continue;
+        Op part = op;
+        part.in = reach_.size();
+        execute(part, v, reach_.data(), limit);
     }
 }
 

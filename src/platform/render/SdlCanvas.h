@@ -147,6 +147,7 @@ private:
     SDL_Texture* output_ = nullptr;
     KeptFrame frame_, last_;
     std::vector<SDL_FRect> dirty_;
+    std::vector<int> reach_;  // the indices of a batch's triangles that reach a redrawn box
     SDL_Texture* picture_ = nullptr;
     bool pictureValid_ = false;
     KeptDraw lastKeptDraw_ = KeptDraw::None;
