@@ -229,3 +229,60 @@ TEST(KeptFrames, CallsThatComeAndGoAreDrawnInPart) {
         EXPECT_EQ(kept.differingPixels(straight), 0) << f.name;
     }
 }
+
+namespace {
+
+// A sprite of plain pixels (no file), w x h, in one colour with a clear border.
+std::shared_ptr<platform::Sprite> squareSprite(Uint32 argb, int side = 32) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, side, side, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(s, nullptr, 0);
+    const SDL_Rect inner{4, 4, side - 8, side - 8};
+    SDL_FillRect(s, &inner, argb);
+    auto sprite = std::make_shared<platform::Sprite>();
+    sprite->path = "square";
+    sprite->width = sprite->height = side;
+    sprite->pixels = std::shared_ptr<void>(s, [](void* p) { SDL_FreeSurface(static_cast<SDL_Surface*>(p)); });
+    return sprite;
+}
+
+}  // namespace
+
+// A texture made during the frame (a sprite's first draw) is a call like any other; once a
+// texture is freed, another may take its address, and the next frame goes out whole.
+TEST(KeptFrames, NewTexturesAreDrawnInPartAndFreedOnesStartAgain) {
+    Gl& gl = processGl();
+    GL_OR_SKIP(gl);
+    Output kept(gl.renderer), straight(gl.renderer);
+    // A texture belongs to one canvas: each output draws its own sprites.
+    struct Sprites {
+        std::shared_ptr<platform::Sprite> orange = squareSprite(0xFFFF8000), blue = squareSprite(0xFF4080FF);
+    } forKept, forStraight;
+    const struct {
+        const char* name;
+        bool orange, blue;
+        bool freeOrange = false;
+        Kept expected;
+    } frames[] = {
+        {"first", false, false, false, Kept::Straight},
+        {"settled", false, false, false, Kept::Unchanged},
+        {"a sprite comes", true, false, false, Kept::Whole},
+        {"another sprite comes", true, true, false, Kept::Part},
+        {"the first is freed", false, true, true, Kept::Straight},
+        {"it comes back", true, true, false, Kept::Whole},
+    };
+    for (const auto& f : frames) {
+        for (Sprites* s : {&forKept, &forStraight})
+            if (f.freeOrange) s->orange = squareSprite(0xFFFF8000);
+        auto drawWith = [&](Sprites& s) {
+            return [&](SdlCanvas& c) {
+                c.fillRect({60, 200, 960, 500}, Color{0.2f, 0.16f, 0.3f, 1}, 40);
+                if (f.orange) c.drawSprite(*s.orange, {100, 300, 64, 64}, Color{1, 1, 1, 1});
+                if (f.blue) c.drawSprite(*s.blue, {700, 1300, 96, 96}, Color{1, 1, 1, 0.8f});
+            };
+        };
+        kept.frame(true, drawWith(forKept));
+        straight.frame(false, drawWith(forStraight));
+        EXPECT_EQ(kept.canvas->lastKeptDraw(), f.expected) << f.name;
+        EXPECT_EQ(kept.differingPixels(straight), 0) << f.name;
+    }
+}

@@ -52,8 +52,10 @@ struct SpriteTextures {
     explicit SpriteTextures(std::weak_ptr<RendererToken> o) : owner(std::move(o)) {}
     ~SpriteTextures() {
         // A dead renderer has already taken its textures with it.
-        if (!owner.expired())
+        if (auto token = owner.lock()) {
             for (auto& e : made) SDL_DestroyTexture(e.texture);
+            if (!made.empty()) ++token->texturesFreed;
+        }
     }
     SpriteTextures(const SpriteTextures&) = delete;
     SpriteTextures& operator=(const SpriteTextures&) = delete;
@@ -300,14 +302,14 @@ bool SdlCanvas::finishKeptFrame(int w, int h) {
         return true;
     }
     keeping_ = false;
-    frame_.textures = texturesMade_;
+    frame_.texturesFreed = token_->texturesFreed;
     frame_.w = w;
     frame_.h = h;
 
     // What differs from the last frame, in logical pixels: the old and the new place of what
     // changed, in a few boxes.
     bool similar = !last_.ops.empty() && SDL_RectEquals(&last_.view, &frame_.view) && last_.scale == frame_.scale &&
-                   last_.textures == frame_.textures && last_.w == w && last_.h == h;
+                   last_.texturesFreed == frame_.texturesFreed && last_.w == w && last_.h == h;
     std::vector<SDL_FRect>& boxes = dirty_;
     boxes.clear();
     if (similar) {
@@ -542,7 +544,6 @@ SDL_Texture* SdlCanvas::spriteTexture(const Sprite& constSprite) {
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
     holder->made.push_back({tex, w, h});
-    ++texturesMade_;
     // The texture holds the pixels now; the file gives them again to any other display.
     if (!s.file.empty()) s.pixels.reset();
     return tex;
@@ -583,7 +584,6 @@ bool SdlCanvas::place(SDL_Surface* surf, GlyphTexture& g) {
         }
         SDL_SetTextureBlendMode(page, SDL_BLENDMODE_BLEND);
         atlas.pages.push_back(page);
-        ++texturesMade_;
         atlas.shelves.clear();
         atlas.nextY = 0;
     }

@@ -1,6 +1,7 @@
 // @file Canvas over an SDL_Renderer whose output is the 1080 x 1920 logical canvas.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -16,6 +17,9 @@ class Font;
 // Alive as long as its renderer: textures cached in shared sprites check it before they go.
 struct RendererToken {
     SDL_Renderer* renderer;
+    // Counts the textures freed: a new one may take a freed one's address, so kept calls that
+    // name textures only compare within one count.
+    std::uint64_t texturesFreed = 0;
 };
 
 class SdlCanvas final : public Canvas {
@@ -108,7 +112,7 @@ private:
         std::vector<int> indices;
         SDL_Rect view{};
         float scale = 0;
-        std::uint64_t textures = 0;
+        std::uint64_t texturesFreed = 0;
         int w = 0, h = 0;
         void clear() {
             ops.clear();
@@ -151,9 +155,6 @@ private:
     SDL_Texture* picture_ = nullptr;
     bool pictureValid_ = false;
     KeptDraw lastKeptDraw_ = KeptDraw::None;
-    // Counts the textures made: a new one may reuse a freed one's address, so kept calls that
-    // name textures only compare within one count.
-    std::uint64_t texturesMade_ = 0;
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
 };
