@@ -143,6 +143,7 @@ TEST_F(AudioTest, MixerDeviceDecodesAndPlaysAtAnyPitch) {
 }
 
 TEST_F(AudioTest, MixerDeviceStreamsMusicAtTheSourcesVolumeAndMute) {
+    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);  // a mixer without a sound card
     AudioDevice* device = &start(platform::makeMixerAudioDevice);
     if (!Mix_QuerySpec(nullptr, nullptr, nullptr)) GTEST_SKIP() << "no mixer: " << SDL_GetError();
     assets.write("music/loop.wav", makeWav(22050, 1.0f));
