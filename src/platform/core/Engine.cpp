@@ -93,7 +93,7 @@ bool bubble(GameObject* o, Fn&& fn) {
     return false;
 }
 
-void releaseTree(std::vector<std::shared_ptr<GameObject>>& list) {
+void releaseList(std::vector<std::shared_ptr<GameObject>>& list) {
     for (std::size_t i = 0; i < list.size();) {
         auto obj = list[i];
         if (obj->isDestroyed()) {
@@ -107,6 +107,18 @@ void releaseTree(std::vector<std::shared_ptr<GameObject>>& list) {
     }
 }
 }  // namespace
+
+// In tree order, as a walk of the whole tree would, but only down the branches flagged as holding
+// a destroyed object.
+void Engine::releaseBelow(GameObject& o) {
+    if (!o.destroyedBelow_) return;
+    o.destroyedBelow_ = false;
+    releaseList(o.children_);
+    for (std::size_t i = 0; i < o.children_.size(); ++i) {
+        auto keep = o.children_[i];
+        releaseBelow(*keep);
+    }
+}
 
 Engine& Engine::current() {
     if (!g_current) throw std::logic_error("no engine is running");
@@ -377,8 +389,11 @@ void Engine::layoutScenes() {
 
 void Engine::releaseDestroyed() {
     for (Scene* s : {scenes_.activeScene(), scenes_.persistentScene()}) {
-        releaseTree(s->roots_);
-        s->forEach([](GameObject& o) { releaseTree(o.children_); });
+        releaseList(s->roots_);
+        for (std::size_t i = 0; i < s->roots_.size(); ++i) {
+            auto keep = s->roots_[i];
+            releaseBelow(*keep);
+        }
     }
 }
 

@@ -154,6 +154,7 @@ private:
     void renderFrame();
     void layoutScenes();
     void releaseDestroyed();
+    static void releaseBelow(GameObject& o);
     void applicationQuit();
     // The quit hooks and the exit status, after the last frame (the backend's run() ends with it).
     int finishRun();
