@@ -50,6 +50,15 @@ void collect(const GameObject& o, std::vector<std::shared_ptr<Component>>& out, 
     for (auto& ch : o.children()) collect(*ch, out, activeOnly);
 }
 
+// The frame's own list: nothing is freed before the end of the frame (destroyed objects are
+// released there, scenes replaced at its start), so plain pointers hold and no count is touched.
+void collectActive(const GameObject& o, std::vector<Component*>& out) {
+    if (o.isDestroyed() || !o.activeSelf()) return;
+    for (auto& c : o.components())
+        if (!c->isDestroyed()) out.push_back(c.get());
+    for (auto& ch : o.children()) collectActive(*ch, out);
+}
+
 void layoutTree(GameObject& o) {
     if (o.isDestroyed() || !o.activeSelf()) return;
     for (auto& c : o.components())
@@ -354,18 +363,20 @@ void Engine::dispatchPointer() {
 }
 
 void Engine::startAndUpdate() {
-    std::vector<std::shared_ptr<Component>> comps;
-    comps.reserve(256);
-    collectComponents(comps, true);
-    for (auto& c : comps) {
+    std::vector<Component*> comps = std::move(frameComponents_);
+    comps.clear();
+    for (Scene* s : {scenes_.activeScene(), scenes_.persistentScene()})
+        for (std::size_t i = 0; i < s->roots().size(); ++i) collectActive(*s->roots()[i], comps);
+    for (Component* c : comps) {
         if (c->started_ || c->isDestroyed() || !c->isActiveAndEnabled()) continue;
         c->started_ = true;
         guarded(*c, "start", [&] { c->start(); });
     }
-    for (auto& c : comps) {
+    for (Component* c : comps) {
         if (!c->started_ || !c->isActiveAndEnabled()) continue;
         guarded(*c, "update", [&] { c->update(); });
     }
+    frameComponents_ = std::move(comps);
 }
 
 void Engine::renderFrame() {

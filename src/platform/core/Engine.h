@@ -184,6 +184,7 @@ private:
     std::uint64_t lastCounter_ = 0;
     std::filesystem::path pendingScreenshot_;
     std::weak_ptr<GameObject> pressedObject_;
+    std::vector<Component*> frameComponents_;  // the update list, kept for its storage
     bool sdlInitialised_ = false;
     bool noDisplay_ = false;
     std::string tracedScene_;  // TQ_TRACE_FIRST_FRAME: the scene whose first frame was last printed
