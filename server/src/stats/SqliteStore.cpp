@@ -94,8 +94,11 @@ void SqliteStore::checkpointLoop() {
         int rc = sqlite3_wal_checkpoint_v2(checkpointer_.db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         if (rc != SQLITE_OK && rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
             spdlog::warn("sqlite checkpoint ({}): {}", path_, sqlite3_errmsg(checkpointer_.db));
-        checkpointAsked_ = false;
         lock.lock();
+        // A writer that never pauses keeps the WAL long, and would ask again with its very next
+        // commit: a copy and two flushes back to back, each woken from the writer's thread.
+        checkpointWake_.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopping_; });
+        checkpointAsked_ = false;
     }
 }
 
