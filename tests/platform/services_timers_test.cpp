@@ -1,4 +1,5 @@
-// One-shot timers: one thread serves them all, in due order, by a clock a test moves by hand.
+// One-shot timers: one thread serves them all, in due order, by a clock a test moves by hand; a
+// service without threads takes its due timers from the same queue in batches.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/Engine.h"
+#include "platform/services/TimerQueue.h"
 #include "platform/services/Timers.h"
 #include "services_support.h"
 
@@ -103,6 +105,28 @@ TEST_F(TimerTest, EndingTheServiceDropsPendingTimersWithoutWaitingForThem) {
     timers.reset();  // would hang here if it waited for the hour
     EXPECT_EQ(owned.use_count(), 1) << "what the dropped timer held is released";
     clock->advance(2h);  // no service left to wake
+}
+
+// The web's poll() fires one batch a frame: what was due on entry, in firing order.
+TEST(TimerQueueBatch, TakesWhatIsDueInFiringOrderAndLeavesTheRest) {
+    platform::TimerQueue queue;
+    std::vector<std::string> fired;
+    auto record = [&](std::string name) { return [&fired, name] { fired.push_back(name); }; };
+    const auto t0 = std::chrono::nanoseconds(1s);
+    queue.push(t0, 30ms, record("later"));
+    queue.push(t0, 10ms, record("tie 1"));
+    queue.push(t0, 10ms, record("tie 2"));
+    queue.push(t0, -5ms, record("negative counts as none"));
+    queue.push(t0, 0ms, nullptr);
+    EXPECT_EQ(queue.size(), 4u) << "an empty callback is not queued";
+
+    EXPECT_TRUE(queue.takeDue(t0 - 1ms).empty());
+    for (auto& fn : queue.takeDue(t0 + 10ms)) fn();
+    EXPECT_EQ(fired, (std::vector<std::string>{"negative counts as none", "tie 1", "tie 2"}));
+    EXPECT_EQ(queue.nextDue(), t0 + 30ms);
+    EXPECT_FALSE(queue.isDue(t0 + 29ms));
+    EXPECT_EQ(queue.takeDue(t0 + 30ms).size(), 1u);
+    EXPECT_EQ(queue.nextDue(), std::nullopt);
 }
 
 TEST(TimerSteadyClock, FiresAfterRealTime) {

@@ -1,13 +1,15 @@
 #include "platform/services/Timers.h"
 
-#include <exception>
-#include <queue>
 #include <system_error>
+#include <type_traits>
 #include <thread>
 
 #include "platform/services/Log.h"
+#include "platform/services/TimerQueue.h"
 
 namespace platform {
+
+static_assert(std::is_same_v<TimerClock::Duration, TimerQueue::Duration>);
 
 namespace {
 
@@ -19,16 +21,6 @@ public:
                                 std::chrono::duration_cast<std::chrono::steady_clock::duration>(deadline)));
     }
 };
-
-void runGuarded(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        log::errorf("Timer callback failed: {}", e.what());
-    } catch (...) {
-        log::error("Timer callback failed");
-    }
-}
 
 class ThreadTimerService final : public TimerService {
 public:
@@ -61,10 +53,9 @@ public:
 
     void schedule(std::chrono::milliseconds due, std::function<void()> callback) override {
         if (!callback) return;
-        if (due.count() < 0) due = std::chrono::milliseconds(0);
         {
             std::lock_guard lock(mutex_);
-            queue_.push({clock_->now() + due, next_++, std::move(callback)});
+            queue_.push(clock_->now(), due, std::move(callback));
         }
         wake_.notify_all();
     }
@@ -75,29 +66,21 @@ public:
     }
 
 private:
-    struct Entry {
-        TimerClock::Duration at;
-        std::uint64_t order;  // equal due times fire in the order they were scheduled
-        std::function<void()> fn;
-        bool operator>(const Entry& o) const { return at != o.at ? at > o.at : order > o.order; }
-    };
-
-    bool due() const { return !queue_.empty() && queue_.top().at <= clock_->now(); }
+    bool due() const { return queue_.isDue(clock_->now()); }
 
     void loop() {
         std::unique_lock lock(mutex_);
         while (!stop_) {
-            if (!due()) {
+            auto fn = queue_.takeNext(clock_->now());
+            if (!fn) {
                 idle_.notify_all();
-                if (queue_.empty()) wake_.wait(lock);
-                else clock_->waitUntil(wake_, lock, queue_.top().at);
+                if (auto at = queue_.nextDue()) clock_->waitUntil(wake_, lock, *at);
+                else wake_.wait(lock);
                 continue;
             }
-            auto fn = std::move(const_cast<Entry&>(queue_.top()).fn);
-            queue_.pop();
             running_ = true;
             lock.unlock();
-            runGuarded(fn);
+            runTimerCallback(fn);
             fn = nullptr;  // what the callback captured goes here, outside the lock
             lock.lock();
             running_ = false;
@@ -109,8 +92,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable idle_;
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue_;
-    std::uint64_t next_ = 0;
+    TimerQueue queue_;
     bool running_ = false;
     bool stop_ = false;
     std::thread thread_;
