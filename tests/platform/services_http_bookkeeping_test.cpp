@@ -32,12 +32,12 @@ public:
 
 private:
     std::string addressProblem(const std::string& url) override { return url.rfind("http", 0) == 0 ? "" : "not http"; }
-    std::string start(RequestId id, const std::string& url, bool post, std::string body) override {
+    std::string startTransfer(RequestId id, const std::string& url, bool post, std::string body) override {
         if (!refuseWith.empty()) return refuseWith;
         started.push_back({id, url, post, std::move(body)});
         return {};
     }
-    void stop(const std::vector<RequestId>& ids) override { stopped.insert(stopped.end(), ids.begin(), ids.end()); }
+    void stopTransfers(const std::vector<RequestId>& ids) override { stopped.insert(stopped.end(), ids.begin(), ids.end()); }
 };
 
 }  // namespace

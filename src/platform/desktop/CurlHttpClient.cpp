@@ -112,7 +112,7 @@ public:
 private:
     std::string addressProblem(const std::string& url) override { return checkAddress(url); }
 
-    std::string start(RequestId id, const std::string& url, bool post, std::string body) override {
+    std::string startTransfer(RequestId id, const std::string& url, bool post, std::string body) override {
         if (!multi_) return "HTTP client unavailable";
         {
             std::lock_guard lock(mutex_);
@@ -122,7 +122,7 @@ private:
         return {};
     }
 
-    void stop(const std::vector<RequestId>& ids) override {
+    void stopTransfers(const std::vector<RequestId>& ids) override {
         if (!multi_) return;
         {
             std::lock_guard lock(mutex_);

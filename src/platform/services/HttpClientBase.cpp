@@ -35,7 +35,7 @@ std::shared_ptr<HttpRequest> HttpClientBase::issue(const std::string& url, bool 
     }
     const RequestId id = nextId_++;
     active_.emplace(id, req);
-    if (auto refused = start(id, url, post, std::move(body)); !refused.empty()) {
+    if (auto refused = startTransfer(id, url, post, std::move(body)); !refused.empty()) {
         active_.erase(id);
         req->finish(key(), 0, "", std::move(refused));
     }
@@ -54,7 +54,7 @@ void HttpClientBase::cancelWhere(Pred pred) {
         it->second->finish(key(), 0, "", "cancelled");
         it = active_.erase(it);
     }
-    if (!ids.empty()) stop(ids);
+    if (!ids.empty()) stopTransfers(ids);
 }
 
 }  // namespace platform

@@ -12,6 +12,7 @@
 
 namespace platform {
 
+// A backend's destructor calls cancelAll() itself: by the base's, its transfers are gone.
 class HttpClientBase : public HttpClient {
 public:
     std::shared_ptr<HttpRequest> get(const std::string& url) final;
@@ -36,10 +37,10 @@ protected:
     virtual std::string addressProblem(const std::string& url) = 0;
     // Starts the transfer of a request now in flight as `id`. Empty when started; otherwise why
     // not, and the request is done at once with that error.
-    virtual std::string start(RequestId id, const std::string& url, bool post, std::string body) = 0;
+    virtual std::string startTransfer(RequestId id, const std::string& url, bool post, std::string body) = 0;
     // The requests just cancelled: their transfers are dropped, and whatever they still deliver
     // is not awaited.
-    virtual void stop(const std::vector<RequestId>& ids) = 0;
+    virtual void stopTransfers(const std::vector<RequestId>& ids) = 0;
 
     // Main thread, from poll(): completes the request of a result; one cancelled meanwhile is
     // passed over.

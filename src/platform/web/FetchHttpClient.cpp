@@ -85,7 +85,7 @@ public:
 private:
     std::string addressProblem(const std::string& url) override { return checkAddress(url); }
 
-    std::string start(RequestId id, const std::string& url, bool post, std::string body) override {
+    std::string startTransfer(RequestId id, const std::string& url, bool post, std::string body) override {
         auto t = std::make_unique<Transfer>();
         t->owner = this;
         t->id = id;
@@ -153,7 +153,7 @@ private:
         results_.push_back(Result{t.id, 0, "", std::move(why)});
     }
 
-    void stop(const std::vector<RequestId>& ids) override {
+    void stopTransfers(const std::vector<RequestId>& ids) override {
         for (RequestId id : ids) {
             auto tr = transfers_.find(id);
             if (tr == transfers_.end()) continue;
