@@ -15,12 +15,18 @@ find_package(spdlog REQUIRED)
 find_package(Threads REQUIRED)
 pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
 
+# libcurl's headers only: the desktop backend opens the library at run time, when the first
+# request comes (src/platform/desktop/CurlLibrary.h), so its long chain of libraries is not
+# loaded before the first frame.
+add_library(tq_curl_headers INTERFACE)
+target_include_directories(tq_curl_headers INTERFACE ${CURL_INCLUDE_DIRS})
+
 add_library(tq_game_deps INTERFACE)
 target_compile_definitions(tq_game_deps INTERFACE SPDLOG_FMT_EXTERNAL)
 target_link_libraries(tq_game_deps INTERFACE
   SDL2::SDL2 SDL2_ttf::SDL2_ttf SDL2_image::SDL2_image SDL2_mixer::SDL2_mixer
-  CURL::libcurl SQLite::SQLite3 nlohmann_json::nlohmann_json fmt::fmt spdlog::spdlog
-  PkgConfig::UTF8PROC Threads::Threads)
+  tq_curl_headers SQLite::SQLite3 nlohmann_json::nlohmann_json fmt::fmt spdlog::spdlog
+  PkgConfig::UTF8PROC Threads::Threads ${CMAKE_DL_LIBS})
 
 # The warnings both builds keep at zero.
 set(TQ_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)

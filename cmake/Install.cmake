@@ -18,7 +18,9 @@ set(CPACK_PACKAGE_CONTACT "Title Quiz developers <titlequiz@localhost>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
-# The runtime libraries' packages, read off the binaries by dpkg-shlibdeps.
+# The runtime libraries' packages, read off the binaries by dpkg-shlibdeps; libcurl, which the
+# game opens at run time, is named here (7.85 brought the protocol options the client sets).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= 7.85.0)")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

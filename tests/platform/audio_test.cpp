@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 
+#include <SDL.h>
+#include <SDL_mixer.h>
 #include <nlohmann/json.hpp>
 
 #include "platform/audio/Audio.h"
@@ -138,6 +140,39 @@ TEST_F(AudioTest, MixerDeviceDecodesAndPlaysAtAnyPitch) {
     EXPECT_EQ(device->played().size(), 48u);
     clip.reset();
     src->clip.reset();  // clip data released while the device is still open
+}
+
+TEST_F(AudioTest, MixerDeviceStreamsMusicAtTheSourcesVolumeAndMute) {
+    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);  // a mixer without a sound card
+    AudioDevice* device = &start(platform::makeMixerAudioDevice);
+    if (!Mix_QuerySpec(nullptr, nullptr, nullptr)) GTEST_SKIP() << "no mixer: " << SDL_GetError();
+    assets.write("music/loop.wav", makeWav(22050, 1.0f));
+    auto clip = platform::loadMusic("music/loop.wav");
+    ASSERT_TRUE(clip->data);
+    EXPECT_NEAR(clip->seconds, 1.0f, 0.02f);
+    auto music = std::make_shared<AudioSource>();
+    music->clip = clip;
+    music->loop = true;
+    music->volume = 0.5f;
+    music->play();
+    EXPECT_TRUE(Mix_PlayingMusic());
+    EXPECT_FALSE(Mix_Playing(0)) << "music is streamed, not played from a decoded channel";
+    EXPECT_EQ(Mix_VolumeMusic(-1), 64);
+    // The master mute silences the stream too, whatever the source's volume does meanwhile.
+    device->setMasterMute(true);
+    EXPECT_EQ(Mix_VolumeMusic(-1), 0);
+    music->volume = 0.25f;
+    music->update();
+    EXPECT_EQ(Mix_VolumeMusic(-1), 0);
+    device->setMasterMute(false);
+    EXPECT_EQ(Mix_VolumeMusic(-1), 32);
+    music->stop();
+    EXPECT_FALSE(Mix_PlayingMusic());
+
+    LogRecorder log;
+    auto broken = platform::loadMusic("sfx/broken.wav");
+    EXPECT_TRUE(log.errorContains("cannot load"));
+    EXPECT_FALSE(broken->data);
 }
 
 TEST(AudioSourceDump, ReportsClipMuteAndPitch) {

@@ -31,7 +31,6 @@ public:
     void answer(RequestId id, long status, std::string text) { results.push_back({id, status, std::move(text), ""}); }
 
 private:
-    std::string addressProblem(const std::string& url) override { return url.rfind("http", 0) == 0 ? "" : "not http"; }
     std::string startTransfer(RequestId id, const std::string& url, bool post, std::string body) override {
         if (!refuseWith.empty()) return refuseWith;
         started.push_back({id, url, post, std::move(body)});
@@ -48,7 +47,7 @@ TEST(HttpClientBookkeeping, BackendsStartAndStopOnlyWhatTheRequestsNeed) {
     RecordingClient client;
     auto bad = client.get("ftp://x/");
     EXPECT_TRUE(bad->isDone());
-    EXPECT_EQ(bad->error(), "Cannot use the address \"ftp://x/\": not http");
+    EXPECT_EQ(bad->error(), "Cannot use the address \"ftp://x/\": only http and https addresses are allowed");
 
     client.refuseWith = "HTTP client unavailable";
     auto refused = client.postForm("http://x/refused", {{"a", "b"}});

@@ -5,10 +5,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
+#include <string_view>
+#include <vector>
 #include <chrono>
 #include <thread>
 
 #include "platform/services/Http.h"
+#include "platform/services/Log.h"
 
 using namespace std::chrono_literals;
 using platform::FormFields;
@@ -206,4 +210,63 @@ TEST_F(HttpTest, DestroyingTheClientEndsPendingRequests) {
     client.reset();
     EXPECT_TRUE(r->isDone());
     EXPECT_EQ(r->error(), "cancelled");
+}
+
+TEST(HttpAddress, OnlyHttpAndHttpsWithAHostAreFetched) {
+    struct Case {
+        const char* url;
+        const char* problem;  // empty: accepted
+    } cases[] = {
+        {"http://127.0.0.1:8080/statistics", ""},
+        {"HTTPS://example.org", ""},
+        {"https://user:pw@example.org/x?y#z", ""},
+        {"http://[::1]:80/", ""},
+        {"", "only http and https"},
+        {"example.org/statistics", "only http and https"},
+        {"ftp://example.org/x", "only http and https"},
+        {"https://", "no host"},
+        {"http://user@/x", "no host"},
+        {"http://example.org:80a/", "bad port"},
+        {"http://[::1/", "bad IPv6 host"},
+        {"http://exa mple.org/", "blanks or control characters"},
+        {"http://example.org/\n", "blanks or control characters"},
+    };
+    for (const auto& c : cases) {
+        std::string problem = platform::httpAddressProblem(c.url);
+        if (!*c.problem) EXPECT_EQ(problem, "") << c.url;
+        else EXPECT_NE(problem.find(c.problem), std::string::npos) << c.url << ": " << problem;
+    }
+}
+
+// Where libcurl cannot be opened the game plays offline: each request ends with an error and the
+// log says why once.
+TEST(HttpWithoutLibcurl, RequestsEndWithAnErrorAndTheLogSaysWhy) {
+    std::vector<std::string> errors;
+    std::mutex lines;
+    platform::log::Observer watch([&](platform::log::Level level, std::string_view text) {
+        std::lock_guard lock(lines);
+        if (level == platform::log::Level::Error) errors.emplace_back(text);
+    });
+    auto client = platform::makeCurlHttpClient({}, "app", "libtitlequiz-test-no-such-curl.so.4");
+    auto first = client->get("http://127.0.0.1:9/statistics");
+    auto post = client->postForm("http://127.0.0.1:9/answer", {{"id", "1"}});
+    for (auto end = std::chrono::steady_clock::now() + 5s; !(first->isDone() && post->isDone()) &&
+                                                           std::chrono::steady_clock::now() < end;) {
+        client->poll();
+        std::this_thread::sleep_for(1ms);
+    }
+    for (const auto& r : {first, post}) {
+        ASSERT_TRUE(r->isDone()) << r->method();
+        EXPECT_EQ(r->status(), 0);
+        EXPECT_NE(r->error().find("libcurl could not be loaded"), std::string::npos) << r->error();
+    }
+    // Once it is known, a request ends as it is made.
+    auto later = client->get("http://127.0.0.1:9/statistics");
+    EXPECT_TRUE(later->isDone());
+    EXPECT_NE(later->error().find("libcurl could not be loaded"), std::string::npos) << later->error();
+    EXPECT_EQ(client->inFlight(), 0u);
+    client.reset();
+    std::lock_guard lock(lines);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("cannot load libtitlequiz-test-no-such-curl.so.4"), std::string::npos) << errors[0];
 }

@@ -23,7 +23,7 @@ const std::string& GameSounds::musicPath() {
     return path;
 }
 
-std::shared_ptr<platform::AudioClip> GameSounds::music() { return platform::loadClip(musicPath()); }
+std::shared_ptr<platform::AudioClip> GameSounds::music() { return platform::loadMusic(musicPath()); }
 
 GameSounds::Clips GameSounds::load(const std::vector<std::string>& paths) {
     Clips clips;

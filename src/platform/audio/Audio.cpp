@@ -24,6 +24,7 @@ constexpr std::size_t kPitchCacheSize = 16;       // per clip; the game uses abo
 struct ClipData {
     std::uint32_t magic = kClipMagic;
     Mix_Chunk* chunk = nullptr;  // null when the clip was checked without a sound card
+    Mix_Music* music = nullptr;  // a clip made by loadMusic: the file, streamed as it plays
     std::list<std::pair<int, Mix_Chunk*>> pitched;  // most recently used first
 
     ClipData() = default;
@@ -32,8 +33,14 @@ struct ClipData {
     ~ClipData() {
         for (auto& [key, c] : pitched) Mix_FreeChunk(c);
         if (chunk) Mix_FreeChunk(chunk);
+        if (music) Mix_FreeMusic(music);  // stops it first if it is playing
     }
 };
+
+ClipData* dataOf(const AudioClip& clip) {
+    auto* data = static_cast<ClipData*>(clip.data.get());
+    return data && data->magic == kClipMagic ? data : nullptr;
+}
 
 bool endsWithWav(const std::string& path) {
     if (path.size() < 4) return false;
@@ -125,26 +132,42 @@ public:
 
     void playMusic(const AudioClip& clip, bool loop) override {
         AudioDevice::playMusic(clip, loop);
+        if (ClipData* data = dataOf(clip); data && data->music) {
+            Mix_HaltChannel(0);
+            if (Mix_PlayMusic(data->music, loop ? -1 : 1) != 0)
+                log::errorf("Audio: cannot play {}: {}", clip.path, Mix_GetError());
+            applyMusicVolume();
+            return;
+        }
         Mix_Chunk* chunk = chunkFor(clip, 1.0f);
         if (!chunk) return;
+        Mix_HaltMusic();
         Mix_HaltChannel(0);
         Mix_PlayChannel(0, chunk, loop ? -1 : 0);
         Mix_Volume(0, toMixVolume(musicVolume_));
     }
 
-    void stopMusic() override { Mix_HaltChannel(0); }
+    void stopMusic() override {
+        Mix_HaltMusic();
+        Mix_HaltChannel(0);
+    }
 
     void setMusicVolume(float volume) override {
         musicVolume_ = volume;
         Mix_Volume(0, toMixVolume(volume));
+        applyMusicVolume();
     }
 
     void setMasterMute(bool mute) override {
         AudioDevice::setMasterMute(mute);
         Mix_MasterVolume(mute ? 0 : MIX_MAX_VOLUME);
+        applyMusicVolume();
     }
 
 private:
+    // The mixer's master volume reaches only the channels, not the streamed music.
+    void applyMusicVolume() { Mix_VolumeMusic(masterMute() ? 0 : toMixVolume(musicVolume_)); }
+
     static int toMixVolume(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
 
     int channelOf(int voice) const {
@@ -156,8 +179,8 @@ private:
     }
 
     Mix_Chunk* chunkFor(const AudioClip& clip, float pitch) {
-        auto* data = static_cast<ClipData*>(clip.data.get());
-        if (!data || data->magic != kClipMagic || !data->chunk) return nullptr;
+        ClipData* data = dataOf(clip);
+        if (!data || !data->chunk) return nullptr;
         int key = std::clamp(static_cast<int>(std::lround(pitch * 100.0f)), 10, 400);
         if (key == 100) return data->chunk;
         auto& cache = data->pitched;
@@ -252,6 +275,22 @@ std::shared_ptr<AudioClip> loadClip(const std::string& assetPath) {
             return clip;
         }
     }
+    clip->data = std::move(data);
+    return clip;
+}
+
+std::shared_ptr<AudioClip> loadMusic(const std::string& assetPath) {
+    if (!g_mixerOpen) return loadClip(assetPath);
+    auto clip = std::make_shared<AudioClip>();
+    clip->path = assetPath;
+    std::string file = (Application::assetsDir() / assetPath).string();
+    auto data = std::make_shared<ClipData>();
+    data->music = Mix_LoadMUS(file.c_str());
+    if (!data->music) {
+        log::errorf("Audio: cannot load {}: {}", file, Mix_GetError());
+        return clip;
+    }
+    clip->seconds = static_cast<float>(std::max(0.0, Mix_MusicDuration(data->music)));
     clip->data = std::move(data);
     return clip;
 }

@@ -17,6 +17,10 @@ struct AudioClip {
 
 // Relative to Application::assetsDir(). A bad file is logged and gives a clip without data.
 std::shared_ptr<AudioClip> loadClip(const std::string& assetPath);
+// The same for music, which only a looping source plays: the file is streamed as it plays rather
+// than decoded whole when loaded (half a minute of music is megabytes of samples, and the wait
+// would come before the first frame).
+std::shared_ptr<AudioClip> loadMusic(const std::string& assetPath);
 
 class AudioDevice {
 public:

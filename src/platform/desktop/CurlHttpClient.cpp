@@ -1,42 +1,24 @@
-// @file The desktop backend's HTTP client: libcurl's multi interface on one worker thread.
-#include <curl/curl.h>
-
-#include <atomic>
-#include <condition_variable>
+// @file The desktop backend's HTTP client: libcurl's multi interface on one worker thread. The
+// worker starts with the first request and opens libcurl itself (CurlLibrary.h), so a run that
+// never goes online never loads it.
+#include <algorithm>
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <fmt/format.h>
 
+#include "platform/desktop/CurlLibrary.h"
 #include "platform/services/HttpClientBase.h"
 #include "platform/services/Log.h"
 
 namespace platform {
 
 namespace {
-
-// Empty when the address is one we may fetch; otherwise why not.
-std::string checkAddress(const std::string& url) {
-    CURLU* u = curl_url();
-    if (!u) return "out of memory";
-    std::string problem;
-    if (CURLUcode rc = curl_url_set(u, CURLUPART_URL, url.c_str(), 0); rc != CURLUE_OK) {
-        problem = curl_url_strerror(rc);
-    } else {
-        char* scheme = nullptr;
-        char* host = nullptr;
-        if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK || !scheme ||
-            (std::string_view(scheme) != "http" && std::string_view(scheme) != "https"))
-            problem = "only http and https addresses are allowed";
-        else if (curl_url_get(u, CURLUPART_HOST, &host, 0) != CURLUE_OK || !host || !*host)
-            problem = "no host";
-        curl_free(scheme);
-        curl_free(host);
-    }
-    curl_url_cleanup(u);
-    return problem;
-}
 
 struct Job {
     std::uint64_t id;
@@ -47,6 +29,7 @@ struct Job {
 
 // One transfer, owned by the worker thread.
 struct Transfer {
+    const CurlApi* curl = nullptr;
     std::uint64_t id = 0;
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
@@ -56,9 +39,10 @@ struct Transfer {
     bool tooBig = false;
     char errbuf[CURL_ERROR_SIZE] = {};
 
+    explicit Transfer(const CurlApi* api) : curl(api) {}
     ~Transfer() {
-        if (easy) curl_easy_cleanup(easy);
-        curl_slist_free_all(headers);
+        if (easy) curl->easy_cleanup(easy);
+        curl->slist_free_all(headers);
     }
 };
 
@@ -73,31 +57,21 @@ std::size_t onBody(char* data, std::size_t size, std::size_t n, void* user) {
     return bytes;
 }
 
+constexpr const char* kUnavailable = "HTTP client unavailable: libcurl could not be loaded";
+
 class CurlHttpClient final : public HttpClientBase {
 public:
-    CurlHttpClient(HttpLimits limits, std::string userAgent) : limits_(limits), userAgent_(std::move(userAgent)) {
-        multi_ = curl_multi_init();
-        if (!multi_) {
-            log::error("HTTP: could not start libcurl; every request will fail");
-            return;
-        }
-        const auto* info = curl_version_info(CURLVERSION_NOW);
-        if (!(info->features & CURL_VERSION_ASYNCHDNS))
-            log::info("HTTP: libcurl resolves names synchronously; slow DNS delays other requests");
-        worker_ = std::thread([this] { run(); });
-    }
+    CurlHttpClient(HttpLimits limits, std::string userAgent, std::string library)
+        : limits_(limits), userAgent_(std::move(userAgent)), library_(std::move(library)) {}
 
     ~CurlHttpClient() override {
         cancelAll();
-        if (multi_) {
-            {
-                std::lock_guard lock(mutex_);
-                stop_ = true;
-            }
-            curl_multi_wakeup(multi_);
-            if (worker_.joinable()) worker_.join();
-            curl_multi_cleanup(multi_);
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+            if (multi_) curl_->multi_wakeup(multi_);
         }
+        if (worker_.joinable()) worker_.join();
     }
 
     void poll() override {
@@ -110,29 +84,43 @@ public:
     }
 
 private:
-    std::string addressProblem(const std::string& url) override { return checkAddress(url); }
-
     std::string startTransfer(RequestId id, const std::string& url, bool post, std::string body) override {
-        if (!multi_) return "HTTP client unavailable";
         {
             std::lock_guard lock(mutex_);
+            if (unavailable_) return kUnavailable;
             incoming_.push_back(Job{id, url, post, std::move(body)});
+            if (multi_) curl_->multi_wakeup(multi_);
         }
-        curl_multi_wakeup(multi_);
+        if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
         return {};
     }
 
     void stopTransfers(const std::vector<RequestId>& ids) override {
-        if (!multi_) return;
-        {
-            std::lock_guard lock(mutex_);
-            cancels_.insert(cancels_.end(), ids.begin(), ids.end());
-        }
-        curl_multi_wakeup(multi_);
+        std::lock_guard lock(mutex_);
+        cancels_.insert(cancels_.end(), ids.begin(), ids.end());
+        if (multi_) curl_->multi_wakeup(multi_);
     }
 
     // --- worker thread ---
+    // Opens libcurl and the multi handle; on failure, fails what is queued and every later request.
+    bool open() {
+        const CurlApi* curl = openCurl(library_);
+        CURLM* multi = curl ? curl->multi_init() : nullptr;
+        if (curl && !multi) log::error("HTTP: libcurl could not make a multi handle; the game goes on without the network");
+        if (multi && !(curl->version_info(CURLVERSION_NOW)->features & CURL_VERSION_ASYNCHDNS))
+            log::info("HTTP: libcurl resolves names synchronously; slow DNS delays other requests");
+        std::lock_guard lock(mutex_);
+        curl_ = curl;
+        multi_ = multi;
+        if (multi_) return true;
+        unavailable_ = true;
+        for (auto& j : incoming_) results_.push_back(Result{j.id, 0, "", kUnavailable});
+        incoming_.clear();
+        return false;
+    }
+
     void run() {
+        if (!open()) return;
         std::map<std::uint64_t, std::unique_ptr<Transfer>> transfers;
         std::map<CURL*, std::uint64_t> byHandle;
         for (;;) {
@@ -144,6 +132,8 @@ private:
                 jobs.swap(incoming_);
                 cancels.swap(cancels_);
             }
+            // Cancelled before they started: never sent.
+            std::erase_if(jobs, [&](const Job& j) { return std::find(cancels.begin(), cancels.end(), j.id) != cancels.end(); });
             for (auto& j : jobs) {
                 auto t = start(j);
                 if (!t) {
@@ -156,70 +146,79 @@ private:
             for (auto id : cancels) {
                 auto it = transfers.find(id);
                 if (it == transfers.end()) continue;
-                curl_multi_remove_handle(multi_, it->second->easy);
+                curl_->multi_remove_handle(multi_, it->second->easy);
                 byHandle.erase(it->second->easy);
                 transfers.erase(it);
             }
             int running = 0;
-            curl_multi_perform(multi_, &running);
+            curl_->multi_perform(multi_, &running);
             int queued = 0;
-            while (CURLMsg* msg = curl_multi_info_read(multi_, &queued)) {
+            while (CURLMsg* msg = curl_->multi_info_read(multi_, &queued)) {
                 if (msg->msg != CURLMSG_DONE) continue;
                 auto h = byHandle.find(msg->easy_handle);
                 if (h == byHandle.end()) continue;
                 auto it = transfers.find(h->second);
                 deliver(finish(*it->second, msg->data.result));
-                curl_multi_remove_handle(multi_, msg->easy_handle);
+                curl_->multi_remove_handle(multi_, msg->easy_handle);
                 byHandle.erase(h);
                 transfers.erase(it);
             }
-            curl_multi_poll(multi_, nullptr, 0, 100, nullptr);
+            curl_->multi_poll(multi_, nullptr, 0, 100, nullptr);
         }
-        for (auto& [id, t] : transfers) curl_multi_remove_handle(multi_, t->easy);
+        for (auto& [id, t] : transfers) curl_->multi_remove_handle(multi_, t->easy);
+        transfers.clear();
+        CURLM* multi = nullptr;
+        {
+            // Nobody wakes a handle that is being closed.
+            std::lock_guard lock(mutex_);
+            std::swap(multi, multi_);
+        }
+        curl_->multi_cleanup(multi);
     }
 
     std::unique_ptr<Transfer> start(const Job& j) {
-        auto t = std::make_unique<Transfer>();
+        const CurlApi& c = *curl_;
+        auto t = std::make_unique<Transfer>(curl_);
         t->id = j.id;
-        t->easy = curl_easy_init();
+        t->easy = c.easy_init();
         if (!t->easy) return nullptr;
         t->body = j.body;
         t->limit = limits_.maxBodyBytes;
         CURL* e = t->easy;
-        curl_easy_setopt(e, CURLOPT_URL, j.url.c_str());
-        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, limits_.connectTimeoutMs);
-        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, limits_.totalTimeoutMs);
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
-        curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");  // the size limit then counts decoded bytes
-        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits_.maxBodyBytes));
-        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &onBody);
-        curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
-        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errbuf);
-        curl_easy_setopt(e, CURLOPT_USERAGENT, userAgent_.c_str());
-        t->headers = curl_slist_append(nullptr, "Expect:");
-        curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
+        c.easy_setopt(e, CURLOPT_URL, j.url.c_str());
+        c.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        c.easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, limits_.connectTimeoutMs);
+        c.easy_setopt(e, CURLOPT_TIMEOUT_MS, limits_.totalTimeoutMs);
+        c.easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+        c.easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+        c.easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+        c.easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        c.easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+        c.easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
+        c.easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");  // the size limit then counts decoded bytes
+        c.easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits_.maxBodyBytes));
+        c.easy_setopt(e, CURLOPT_WRITEFUNCTION, &onBody);
+        c.easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+        c.easy_setopt(e, CURLOPT_ERRORBUFFER, t->errbuf);
+        c.easy_setopt(e, CURLOPT_USERAGENT, userAgent_.c_str());
+        t->headers = c.slist_append(nullptr, "Expect:");
+        c.easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
         if (j.post) {
-            curl_easy_setopt(e, CURLOPT_POST, 1L);
-            curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->body.c_str());
-            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->body.size()));
+            c.easy_setopt(e, CURLOPT_POST, 1L);
+            c.easy_setopt(e, CURLOPT_POSTFIELDS, t->body.c_str());
+            c.easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->body.size()));
         }
-        if (curl_multi_add_handle(multi_, e) != CURLM_OK) return nullptr;
+        if (c.multi_add_handle(multi_, e) != CURLM_OK) return nullptr;
         return t;
     }
 
     Result finish(Transfer& t, CURLcode code) {
         long status = 0;
-        curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+        curl_->easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
         if (t.tooBig || code == CURLE_FILESIZE_EXCEEDED)
             return {t.id, status, "", fmt::format("response body exceeds {} bytes", limits_.maxBodyBytes)};
         if (code != CURLE_OK)
-            return {t.id, status, "", t.errbuf[0] ? std::string(t.errbuf) : std::string(curl_easy_strerror(code))};
+            return {t.id, status, "", t.errbuf[0] ? std::string(t.errbuf) : std::string(curl_->easy_strerror(code))};
         std::string error = status >= 400 ? fmt::format("HTTP error {}", status) : "";
         return {t.id, status, std::move(t.response), std::move(error)};
     }
@@ -231,11 +230,15 @@ private:
 
     HttpLimits limits_;
     const std::string userAgent_;
-    CURLM* multi_ = nullptr;
-    std::thread worker_;
+    const std::string library_;
+    std::thread worker_;  // started by the first request
 
-    // Shared with the worker.
+    // Shared with the worker. curl_ and multi_ are set once the worker has opened them; the
+    // worker alone uses them otherwise, apart from waking the handle under the lock.
     std::mutex mutex_;
+    const CurlApi* curl_ = nullptr;
+    CURLM* multi_ = nullptr;
+    bool unavailable_ = false;
     std::vector<Job> incoming_;
     std::vector<std::uint64_t> cancels_;
     std::vector<Result> results_;
@@ -244,10 +247,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<HttpClient> makeCurlHttpClient(HttpLimits limits, std::string userAgent) {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    return std::make_unique<CurlHttpClient>(limits, std::move(userAgent));
+std::unique_ptr<HttpClient> makeCurlHttpClient(HttpLimits limits, std::string userAgent, std::string library) {
+    return std::make_unique<CurlHttpClient>(limits, std::move(userAgent), std::move(library));
 }
 
 }  // namespace platform

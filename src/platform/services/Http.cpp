@@ -1,5 +1,8 @@
 #include "platform/services/Http.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace platform {
 
 std::string encodeForm(const FormFields& fields) {
@@ -25,6 +28,32 @@ std::string encodeForm(const FormFields& fields) {
         encode(out, fields[i].second);
     }
     return out;
+}
+
+std::string httpAddressProblem(const std::string& url) {
+    for (unsigned char c : url)
+        if (c <= ' ' || c == 0x7f) return "blanks or control characters in the address";
+    std::string scheme = url.substr(0, 8);
+    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::size_t hostStart = 0;
+    if (scheme.starts_with("http://")) hostStart = 7;
+    else if (scheme.starts_with("https://")) hostStart = 8;
+    else return "only http and https addresses are allowed";
+    std::size_t hostEnd = url.find_first_of("/?#", hostStart);
+    std::string host = url.substr(hostStart, hostEnd == std::string::npos ? std::string::npos : hostEnd - hostStart);
+    if (auto at = host.rfind('@'); at != std::string::npos) host.erase(0, at + 1);
+    if (!host.empty() && host.front() == '[') {
+        auto close = host.find(']');
+        if (close == std::string::npos) return "bad IPv6 host";
+        host = host.substr(1, close - 1);
+    } else if (auto colon = host.find(':'); colon != std::string::npos) {
+        std::string port = host.substr(colon + 1);
+        host.resize(colon);
+        if (!std::all_of(port.begin(), port.end(), [](unsigned char c) { return std::isdigit(c); }))
+            return "bad port";
+    }
+    if (host.empty()) return "no host";
+    return {};
 }
 
 }  // namespace platform

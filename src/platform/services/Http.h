@@ -59,6 +59,10 @@ private:
     std::string error_;
 };
 
+// Empty when the address is an http or https one with a host, which every backend may fetch;
+// otherwise why not. Both backends refuse other addresses when the request is made.
+std::string httpAddressProblem(const std::string& url);
+
 // application/x-www-form-urlencoded body, fields in the given order, UTF-8 percent-encoded.
 std::string encodeForm(const FormFields& fields);
 
@@ -90,7 +94,9 @@ protected:
 // The backend's client: libcurl on a worker thread on the desktop, the browser's fetch on the web.
 // userAgent: the product and version the requests name (a page's requests carry the browser's).
 std::unique_ptr<HttpClient> makeHttpClient(HttpLimits limits = {}, std::string userAgent = "app");
-// The desktop backend's client, by name (its tests and benchmarks).
-std::unique_ptr<HttpClient> makeCurlHttpClient(HttpLimits limits = {}, std::string userAgent = "app");
+// The desktop backend's client, by name (its tests and benchmarks). It opens libcurl (the shared
+// object `library`) when the first request comes; where that fails, every request ends with an error.
+std::unique_ptr<HttpClient> makeCurlHttpClient(HttpLimits limits = {}, std::string userAgent = "app",
+                                               std::string library = "libcurl.so.4");
 
 }  // namespace platform

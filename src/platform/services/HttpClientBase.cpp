@@ -29,7 +29,7 @@ void HttpClientBase::complete(Result& r) {
 std::shared_ptr<HttpRequest> HttpClientBase::issue(const std::string& url, bool post, std::string body) {
     auto req = std::make_shared<HttpRequest>();
     req->describe(key(), url, post ? "POST" : "GET", body, currentScene_);
-    if (auto problem = addressProblem(url); !problem.empty()) {
+    if (auto problem = httpAddressProblem(url); !problem.empty()) {
         req->finish(key(), 0, "", fmt::format("Cannot use the address \"{}\": {}", url, problem));
         return req;
     }

@@ -33,8 +33,6 @@ protected:
         std::string error;
     };
 
-    // Empty when the address is one we may fetch; otherwise why not.
-    virtual std::string addressProblem(const std::string& url) = 0;
     // Starts the transfer of a request now in flight as `id`. Empty when started; otherwise why
     // not, and the request is done at once with that error.
     virtual std::string startTransfer(RequestId id, const std::string& url, bool post, std::string body) = 0;

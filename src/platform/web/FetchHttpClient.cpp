@@ -18,38 +18,6 @@ namespace platform {
 
 namespace {
 
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// Empty when the address is one we may fetch; otherwise why not.
-std::string checkAddress(const std::string& url) {
-    for (unsigned char c : url)
-        if (c <= ' ' || c == 0x7f) return "blanks or control characters in the address";
-    const std::string l = lower(url.substr(0, 8));
-    std::size_t hostStart = 0;
-    if (l.rfind("http://", 0) == 0) hostStart = 7;
-    else if (l.rfind("https://", 0) == 0) hostStart = 8;
-    else return "only http and https addresses are allowed";
-    std::size_t hostEnd = url.find_first_of("/?#", hostStart);
-    std::string authority = url.substr(hostStart, hostEnd == std::string::npos ? std::string::npos : hostEnd - hostStart);
-    if (auto at = authority.rfind('@'); at != std::string::npos) authority.erase(0, at + 1);
-    std::string host = authority;
-    if (!host.empty() && host.front() == '[') {
-        auto close = host.find(']');
-        if (close == std::string::npos) return "bad IPv6 host";
-        host = host.substr(1, close - 1);
-    } else if (auto colon = host.find(':'); colon != std::string::npos) {
-        std::string port = host.substr(colon + 1);
-        host.resize(colon);
-        if (!std::all_of(port.begin(), port.end(), [](unsigned char c) { return std::isdigit(c); }))
-            return "bad port";
-    }
-    if (host.empty()) return "no host";
-    return {};
-}
-
 class FetchHttpClient;
 
 struct Transfer {
@@ -83,8 +51,6 @@ public:
     }
 
 private:
-    std::string addressProblem(const std::string& url) override { return checkAddress(url); }
-
     std::string startTransfer(RequestId id, const std::string& url, bool post, std::string body) override {
         auto t = std::make_unique<Transfer>();
         t->owner = this;
