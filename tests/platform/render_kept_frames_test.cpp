@@ -3,6 +3,7 @@
 // one drawing straight, go through the same frames and are compared pixel for pixel.
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,14 @@
 #include "platform/text/Font.h"
 #include "platform/text/TextLayout.h"
 #include "render_png.h"
+
+namespace platform {
+// Failures name the way a frame went out.
+void PrintTo(SdlCanvas::KeptDraw k, std::ostream* os) {
+    static const char* const names[] = {"None", "Whole", "Part", "Unchanged", "Straight"};
+    *os << names[static_cast<int>(k)];
+}
+}  // namespace platform
 
 using platform::Color;
 using platform::SdlCanvas;
@@ -180,5 +189,100 @@ TEST(KeptFrames, LargeChangesAreDrawnStraight) {
         EXPECT_EQ(kept.canvas->lastKeptDraw(), f.expected) << "frame " << n;
         EXPECT_EQ(kept.differingPixels(straight), 0) << "frame " << n;
         ++n;
+    }
+}
+
+// A frame may make more or fewer drawing calls than the last one: text typed on glyphs from
+// another atlas page adds one, a shape that comes or goes splits or joins a batch. Only the calls
+// that came, went or changed are drawn again.
+TEST(KeptFrames, CallsThatComeAndGoAreDrawnInPart) {
+    Gl& gl = processGl();
+    GL_OR_SKIP(gl);
+    Output kept(gl.renderer), straight(gl.renderer);
+    const struct {
+        const char* name;
+        float markerX;
+        bool band;    // a plain band between two rounded shapes: their batch splits around it
+        bool corner;  // a rounded square drawn last, after the sharp one
+        Kept expected;
+    } frames[] = {
+        {"first", 100, false, false, Kept::Straight},
+        {"settled", 300, false, false, Kept::Whole},
+        {"band comes", 300, true, false, Kept::Part},
+        {"band stays, marker moves", 500, true, false, Kept::Part},
+        {"corner comes after", 500, true, true, Kept::Part},
+        {"band goes", 500, false, true, Kept::Part},
+        {"both go", 700, false, false, Kept::Part},
+        {"nothing changes", 700, false, false, Kept::Unchanged},
+    };
+    for (const auto& f : frames) {
+        auto draw = [&](SdlCanvas& c) {
+            c.fillRect({60, 200, 960, 500}, Color{0.2f, 0.16f, 0.3f, 1}, 40);
+            if (f.band) c.fillRect({0, 760, 1080, 40}, Color{0.9f, 0.3f, 0.3f, 0.6f});
+            c.fillRect({60, 900, 960, 300}, Color{0.14f, 0.12f, 0.24f, 1}, 30);
+            c.fillRect({f.markerX, 1700, 60, 60}, Color{1, 0.5f, 0, 1});
+            if (f.corner) c.fillRect({900, 1500, 80, 80}, Color{0.3f, 0.8f, 0.5f, 0.9f}, 20);
+        };
+        kept.frame(true, draw);
+        straight.frame(false, draw);
+        EXPECT_EQ(kept.canvas->lastKeptDraw(), f.expected) << f.name;
+        EXPECT_EQ(kept.differingPixels(straight), 0) << f.name;
+    }
+}
+
+namespace {
+
+// A sprite of plain pixels (no file), w x h, in one colour with a clear border.
+std::shared_ptr<platform::Sprite> squareSprite(Uint32 argb, int side = 32) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, side, side, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(s, nullptr, 0);
+    const SDL_Rect inner{4, 4, side - 8, side - 8};
+    SDL_FillRect(s, &inner, argb);
+    auto sprite = std::make_shared<platform::Sprite>();
+    sprite->path = "square";
+    sprite->width = sprite->height = side;
+    sprite->pixels = std::shared_ptr<void>(s, [](void* p) { SDL_FreeSurface(static_cast<SDL_Surface*>(p)); });
+    return sprite;
+}
+
+}  // namespace
+
+// A texture made during the frame (a sprite's first draw) is a call like any other; once a
+// texture is freed, another may take its address, and the next frame goes out whole.
+TEST(KeptFrames, NewTexturesAreDrawnInPartAndFreedOnesStartAgain) {
+    Gl& gl = processGl();
+    GL_OR_SKIP(gl);
+    Output kept(gl.renderer), straight(gl.renderer);
+    // A texture belongs to one canvas: each output draws its own sprites.
+    struct Sprites {
+        std::shared_ptr<platform::Sprite> orange = squareSprite(0xFFFF8000), blue = squareSprite(0xFF4080FF);
+    } forKept, forStraight;
+    const struct {
+        const char* name;
+        bool orange, blue;
+        bool freeOrange = false;
+        Kept expected;
+    } frames[] = {
+        {"first", false, false, false, Kept::Straight},
+        {"settled", false, false, false, Kept::Unchanged},
+        {"a sprite comes", true, false, false, Kept::Whole},
+        {"another sprite comes", true, true, false, Kept::Part},
+        {"the first is freed", false, true, true, Kept::Straight},
+        {"it comes back", true, true, false, Kept::Whole},
+    };
+    for (const auto& f : frames) {
+        for (Sprites* s : {&forKept, &forStraight})
+            if (f.freeOrange) s->orange = squareSprite(0xFFFF8000);
+        auto drawWith = [&](Sprites& s) {
+            return [&](SdlCanvas& c) {
+                c.fillRect({60, 200, 960, 500}, Color{0.2f, 0.16f, 0.3f, 1}, 40);
+                if (f.orange) c.drawSprite(*s.orange, {100, 300, 64, 64}, Color{1, 1, 1, 1});
+                if (f.blue) c.drawSprite(*s.blue, {700, 1300, 96, 96}, Color{1, 1, 1, 0.8f});
+            };
+        };
+        kept.frame(true, drawWith(forKept));
+        straight.frame(false, drawWith(forStraight));
+        EXPECT_EQ(kept.canvas->lastKeptDraw(), f.expected) << f.name;
+        EXPECT_EQ(kept.differingPixels(straight), 0) << f.name;
     }
 }

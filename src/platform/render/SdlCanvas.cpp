@@ -52,8 +52,10 @@ struct SpriteTextures {
     explicit SpriteTextures(std::weak_ptr<RendererToken> o) : owner(std::move(o)) {}
     ~SpriteTextures() {
         // A dead renderer has already taken its textures with it.
-        if (!owner.expired())
+        if (auto token = owner.lock()) {
             for (auto& e : made) SDL_DestroyTexture(e.texture);
+            if (!made.empty()) ++token->texturesFreed;
+        }
     }
     SpriteTextures(const SpriteTextures&) = delete;
     SpriteTextures& operator=(const SpriteTextures&) = delete;
@@ -210,12 +212,17 @@ SDL_FRect unite(const SDL_FRect& a, const SDL_FRect& b) {
 
 }  // namespace
 
-bool SdlCanvas::changedArea(const KeptFrame& a, const KeptFrame& b, std::size_t n, SDL_FRect& box) const {
-    const Op &x = a.ops[n], &y = b.ops[n];
+bool SdlCanvas::comparable(const Op& x, const Op& y) {
+    return x.kind == y.kind && x.texture == y.texture && x.clipped == y.clipped &&
+           (!x.clipped || SDL_RectEquals(&x.clip, &y.clip));
+}
+
+bool SdlCanvas::changedArea(const KeptFrame& a, std::size_t na, const KeptFrame& b, std::size_t nb,
+                            SDL_FRect& box) const {
+    const Op &x = a.ops[na], &y = b.ops[nb];
     auto sameRect = [](const SDL_FRect& p, const SDL_FRect& q) { return std::memcmp(&p, &q, sizeof p) == 0; };
     bool any = false;
-    if (x.kind != y.kind || x.texture != y.texture || x.clipped != y.clipped ||
-        (x.clipped && !SDL_RectEquals(&x.clip, &y.clip)) || std::memcmp(&x.color, &y.color, sizeof x.color) != 0 ||
+    if (!comparable(x, y) || std::memcmp(&x.color, &y.color, sizeof x.color) != 0 ||
         (x.kind != Op::Kind::Geometry && !sameRect(x.rect, y.rect))) {
         grow(box, any, x.bounds);
         grow(box, any, y.bounds);
@@ -255,12 +262,31 @@ void SdlCanvas::replayWhole() {
 
 void SdlCanvas::replay(const KeptFrame& f, const SDL_Rect* limit) {
     for (const Op& op : f.ops) {
-        if (limit) {
-            const SDL_FRect lim{static_cast<float>(limit->x), static_cast<float>(limit->y),
-                                static_cast<float>(limit->w), static_cast<float>(limit->h)};
-            if (!SDL_HasIntersectionF(&op.bounds, &lim) && op.bounds.w > 0 && op.bounds.h > 0) continue;
+        const SDL_Vertex* v = f.vertices.data() + op.v0;
+        const int* i = f.indices.data() + op.i0;
+        if (!limit) {
+            execute(op, v, i, nullptr);
+            continue;
         }
-        execute(op, f.vertices.data() + op.v0, f.indices.data() + op.i0, limit);
+        const SDL_FRect lim{static_cast<float>(limit->x), static_cast<float>(limit->y), static_cast<float>(limit->w),
+                            static_cast<float>(limit->h)};
+        if (!SDL_HasIntersectionF(&op.bounds, &lim) && op.bounds.w > 0 && op.bounds.h > 0) continue;
+        if (op.kind != Op::Kind::Geometry) {
+            execute(op, v, i, limit);
+            continue;
+        }
+        // Only the triangles that reach the limit: a batch spans the window, and each of its
+        // vertices costs the software renderer even where the clip leaves nothing to fill.
+        reach_.clear();
+        for (std::size_t t = 0; t + 2 < op.in; t += 3) {
+            const SDL_FRect b = triangleBounds(v, i + t);
+            if (b.x <= lim.x + lim.w && b.y <= lim.y + lim.h && b.x + b.w >= lim.x && b.y + b.h >= lim.y)
+                reach_.insert(reach_.end(), i + t, i + t + 3);
+        }
+        if (reach_.empty()) continue;
+        Op part = op;
+        part.in = reach_.size();
+        execute(part, v, reach_.data(), limit);
     }
 }
 
@@ -276,19 +302,47 @@ bool SdlCanvas::finishKeptFrame(int w, int h) {
         return true;
     }
     keeping_ = false;
-    frame_.textures = texturesMade_;
+    frame_.texturesFreed = token_->texturesFreed;
     frame_.w = w;
     frame_.h = h;
 
     // What differs from the last frame, in logical pixels: the old and the new place of what
     // changed, in a few boxes.
-    bool similar = last_.ops.size() == frame_.ops.size() && SDL_RectEquals(&last_.view, &frame_.view) &&
-                   last_.scale == frame_.scale && last_.textures == frame_.textures && last_.w == w && last_.h == h;
+    bool similar = !last_.ops.empty() && SDL_RectEquals(&last_.view, &frame_.view) && last_.scale == frame_.scale &&
+                   last_.texturesFreed == frame_.texturesFreed && last_.w == w && last_.h == h;
     std::vector<SDL_FRect>& boxes = dirty_;
     boxes.clear();
-    for (std::size_t n = 0; similar && n < frame_.ops.size(); ++n) {
-        SDL_FRect box{};
-        if (changedArea(frame_, last_, n, box)) boxes.push_back(box);
+    if (similar) {
+        // Calls are paired from the start and from the end while they draw alike; those left in
+        // between came or went (a glyph on another atlas page, a shape that splits a batch) and
+        // change where they lie. Drawn in order, a pixel that none of them touches comes out the same.
+        const std::size_t n = frame_.ops.size(), m = last_.ops.size(), both = std::min(n, m);
+        std::size_t head = 0, tail = 0;
+        if (n == m) {
+            head = n;
+        } else {
+            auto alike = [](const Op& x, const Op& y) {
+                return comparable(x, y) && (x.kind == Op::Kind::Geometry ||
+                                            (std::memcmp(&x.color, &y.color, sizeof x.color) == 0 &&
+                                             std::memcmp(&x.rect, &y.rect, sizeof x.rect) == 0));
+            };
+            while (head < both && alike(frame_.ops[head], last_.ops[head])) ++head;
+            while (tail < both - head && alike(frame_.ops[n - 1 - tail], last_.ops[m - 1 - tail])) ++tail;
+        }
+        auto pair = [&](std::size_t i, std::size_t j) {
+            SDL_FRect box{};
+            if (changedArea(frame_, i, last_, j, box)) boxes.push_back(box);
+        };
+        auto alone = [&](const Op& op) {
+            SDL_FRect box{};
+            bool any = false;
+            grow(box, any, op.bounds);
+            if (any) boxes.push_back(box);
+        };
+        for (std::size_t i = 0; i < head; ++i) pair(i, i);
+        for (std::size_t i = 0; i < tail; ++i) pair(n - 1 - i, m - 1 - i);
+        for (std::size_t i = head; i < n - tail; ++i) alone(frame_.ops[i]);
+        for (std::size_t j = head; j < m - tail; ++j) alone(last_.ops[j]);
     }
     // Boxes are merged while that costs no more area than the two had, and down to four.
     while (boxes.size() > 1) {
@@ -490,7 +544,6 @@ SDL_Texture* SdlCanvas::spriteTexture(const Sprite& constSprite) {
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
     holder->made.push_back({tex, w, h});
-    ++texturesMade_;
     // The texture holds the pixels now; the file gives them again to any other display.
     if (!s.file.empty()) s.pixels.reset();
     return tex;
@@ -531,7 +584,6 @@ bool SdlCanvas::place(SDL_Surface* surf, GlyphTexture& g) {
         }
         SDL_SetTextureBlendMode(page, SDL_BLENDMODE_BLEND);
         atlas.pages.push_back(page);
-        ++texturesMade_;
         atlas.shelves.clear();
         atlas.nextY = 0;
     }

@@ -1,6 +1,7 @@
 // @file Canvas over an SDL_Renderer whose output is the 1080 x 1920 logical canvas.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -16,6 +17,9 @@ class Font;
 // Alive as long as its renderer: textures cached in shared sprites check it before they go.
 struct RendererToken {
     SDL_Renderer* renderer;
+    // Counts the textures freed: a new one may take a freed one's address, so kept calls that
+    // name textures only compare within one count.
+    std::uint64_t texturesFreed = 0;
 };
 
 class SdlCanvas final : public Canvas {
@@ -108,7 +112,7 @@ private:
         std::vector<int> indices;
         SDL_Rect view{};
         float scale = 0;
-        std::uint64_t textures = 0;
+        std::uint64_t texturesFreed = 0;
         int w = 0, h = 0;
         void clear() {
             ops.clear();
@@ -120,8 +124,11 @@ private:
     void emit(Op op, const SDL_Vertex* v = nullptr, const int* i = nullptr);
     void execute(const Op& op, const SDL_Vertex* v, const int* i, const SDL_Rect* limit);
     void setClip(const SDL_Rect* r);
-    // Whether call n differs between two frames, and where (grows box).
-    bool changedArea(const KeptFrame& a, const KeptFrame& b, std::size_t n, SDL_FRect& box) const;
+    // Whether two calls draw with the same texture, kind and clip, so that their difference is
+    // where their shapes differ.
+    static bool comparable(const Op& x, const Op& y);
+    // Whether call na of frame a differs from call nb of frame b, and where (grows box).
+    bool changedArea(const KeptFrame& a, std::size_t na, const KeptFrame& b, std::size_t nb, SDL_FRect& box) const;
     void replay(const KeptFrame& f, const SDL_Rect* limit);
     void replayWhole();
     bool clippedOut(float x, float y, float w, float h) const;
@@ -144,12 +151,10 @@ private:
     SDL_Texture* output_ = nullptr;
     KeptFrame frame_, last_;
     std::vector<SDL_FRect> dirty_;
+    std::vector<int> reach_;  // the indices of a batch's triangles that reach a redrawn box
     SDL_Texture* picture_ = nullptr;
     bool pictureValid_ = false;
     KeptDraw lastKeptDraw_ = KeptDraw::None;
-    // Counts the textures made: a new one may reuse a freed one's address, so kept calls that
-    // name textures only compare within one count.
-    std::uint64_t texturesMade_ = 0;
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
 };
