@@ -7,6 +7,9 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <vector>
+
+#include <fmt/format.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -100,6 +103,76 @@ TEST_P(Command, RefusesToStartOnBadSettings) {
     ASSERT_GT(pid, 0);
     EXPECT_EQ(waitFor(pid, std::chrono::seconds(20)), 1);
     EXPECT_NE(run("cat '" + log + "'").find("/nonexistent/titles.json: cannot be read"), std::string::npos);
+}
+
+// Killed in the middle of a crowd's reports, again and again on one store: every report answered
+// 200 before a kill is in the store (and nothing that was never sent). Reports in flight at a
+// kill may go either way. A reply sent before its commit shows only when a kill falls between
+// the two, so the order itself is checked exactly in the writer's own tests.
+TEST_P(Command, KilledUnderLoadKeepsEveryAcknowledgedReport) {
+    constexpr int kClients = 24;
+    constexpr int kTitles = 5;  // the test catalogue's
+    constexpr int kKills = 5;
+    using Cells = std::array<std::array<long, 3>, kTitles>;  // per title and column
+    struct Tally {
+        Cells sent{}, acknowledged{};
+    };
+    std::vector<Tally> tallies(kClients);
+    for (int kill = 0; kill < kKills; ++kill) {
+        test::ServiceProcess svc(handle_->storeAddress(), {"--threads", "4", "--log-level", "warn"});
+        ASSERT_TRUE(svc.up()) << svc.log();
+        std::atomic<long> answered{0};
+        std::vector<std::thread> clients;
+        for (int c = 0; c < kClients; ++c) {
+            clients.emplace_back([&, c] {
+                Tally& t = tallies[static_cast<std::size_t>(c)];
+                int fd = test::raw::connectTo(svc.port());
+                if (fd < 0) return;
+                // One kept-alive connection, one report at a time, until the service is gone.
+                for (int i = c;; i += kClients) {
+                    const int id = i % kTitles, tries = 1 + (i / kTitles) % 4;
+                    const std::string body = fmt::format("id={}&tries={}", id, tries);
+                    const std::string request = fmt::format(
+                        "POST /answer HTTP/1.1\r\nHost: t\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                        "Content-Length: {}\r\n\r\n{}",
+                        body.size(), body);
+                    const auto column = static_cast<std::size_t>(triesBucket(tries));
+                    ++t.sent[static_cast<std::size_t>(id)][column];
+                    if (!test::raw::sendAll(fd, request)) break;
+                    auto r = test::raw::readResponses(fd, 1, 5000);
+                    if (r.empty()) break;
+                    if (r[0].status != 200) continue;
+                    ++t.acknowledged[static_cast<std::size_t>(id)][column];
+                    ++answered;
+                }
+                ::close(fd);
+            });
+        }
+        // Well into the load: thousands acknowledged, a batch being committed at any moment.
+        for (int i = 0; i < 500 && answered < 2000; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        svc.kill(SIGKILL);
+        for (auto& t : clients) t.join();
+        ASSERT_EQ(svc.wait(10), 128 + SIGKILL);
+        ASSERT_GE(answered.load(), 2000) << "too few reports acknowledged before kill " << kill;
+    }
+
+    Tally all;
+    for (const Tally& t : tallies)
+        for (std::size_t id = 0; id < kTitles; ++id)
+            for (std::size_t col = 0; col < 3; ++col) {
+                all.sent[id][col] += t.sent[id][col];
+                all.acknowledged[id][col] += t.acknowledged[id][col];
+            }
+    auto store = openStore(handle_->storeAddress(), 1);
+    Cells stored{};
+    for (const TitleCounts& row : store->counts(kTitles))
+        stored[static_cast<std::size_t>(row.id)] = {static_cast<long>(row.firstTry), static_cast<long>(row.secondTry),
+                                                   static_cast<long>(row.thirdTry)};
+    for (std::size_t id = 0; id < kTitles; ++id)
+        for (std::size_t col = 0; col < 3; ++col) {
+            EXPECT_GE(stored[id][col], all.acknowledged[id][col]) << "title " << id << " column " << col;
+            EXPECT_LE(stored[id][col], all.sent[id][col]) << "title " << id << " column " << col;
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Command, ::testing::Values("sqlite", "postgres"), test::backendName);

@@ -1,114 +1,127 @@
 #include "stats/ReportWriter.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace stats {
 
 ReportWriter::ReportWriter(Store& store, std::size_t maxBatch)
-    : store_(store),
-      maxBatch_(std::max<std::size_t>(1, maxBatch)),
-      ackThread_([this] { acknowledge(); }),
-      thread_([this] { loop(); }) {}
+    : store_(store), maxBatch_(std::max<std::size_t>(1, maxBatch)), thread_([this] { loop(); }) {}
 
 ReportWriter::~ReportWriter() { stop(); }
 
 void ReportWriter::answer(const AnswerReport& report, Done done) {
-    {
-        std::lock_guard lock(mutex_);
-        if (!stopping_) {
-            answers_.push_back(report);
-            answerDone_.push_back(std::move(done));
-            wake_.notify_one();
-            return;
-        }
+    std::unique_lock lock(mutex_);
+    if (stopping_) {
+        lock.unlock();
+        done("the service is stopping");
+        return;
     }
-    done("the service is stopping");
+    answers_.push_back(report);
+    answerDone_.push_back(std::move(done));
+    if (!committing_) commitHere(lock);
 }
 
 void ReportWriter::suggestion(Suggestion suggestion, Done done) {
-    {
-        std::lock_guard lock(mutex_);
-        if (!stopping_) {
-            suggestions_.push_back(std::move(suggestion));
-            suggestionDone_.push_back(std::move(done));
-            wake_.notify_one();
-            return;
-        }
+    std::unique_lock lock(mutex_);
+    if (stopping_) {
+        lock.unlock();
+        done("the service is stopping");
+        return;
     }
-    done("the service is stopping");
+    suggestions_.push_back(std::move(suggestion));
+    suggestionDone_.push_back(std::move(done));
+    if (!committing_) commitHere(lock);
 }
 
 void ReportWriter::stop() {
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         stopping_ = true;
+        // Whoever commits empties the queue before letting go, so nothing is left behind.
+        idle_.wait(lock, [this] { return !committing_; });
+        quit_ = true;
         wake_.notify_one();
     }
     if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
-    if (ackThread_.joinable() && ackThread_.get_id() != std::this_thread::get_id()) ackThread_.join();
 }
 
-void ReportWriter::acknowledge() {
-    std::vector<std::pair<std::vector<Done>, std::string>> batches;
-    while (true) {
-        {
-            std::unique_lock lock(ackMutex_);
-            ackWake_.wait(lock, [&] { return writerDone_ || !acks_.empty(); });
-            if (acks_.empty()) return;  // the writer has stopped and everything is acknowledged
-            batches.swap(acks_);
-        }
-        for (auto& [done, error] : batches)
-            for (auto& d : done) d(error);
-        batches.clear();
+void ReportWriter::take(Batch& batch) {
+    batch.done.clear();
+    auto move = [&](auto& from, auto& to, auto& fromDone) {
+        const auto n = static_cast<std::ptrdiff_t>(std::min(from.size(), maxBatch_));
+        to.assign(std::make_move_iterator(from.begin()), std::make_move_iterator(from.begin() + n));
+        from.erase(from.begin(), from.begin() + n);
+        batch.done.insert(batch.done.end(), std::make_move_iterator(fromDone.begin()),
+                          std::make_move_iterator(fromDone.begin() + n));
+        fromDone.erase(fromDone.begin(), fromDone.begin() + n);
+    };
+    move(answers_, batch.answers, answerDone_);
+    move(suggestions_, batch.suggestions, suggestionDone_);
+}
+
+// In front, so suggestions are stored in the order they came.
+void ReportWriter::putBack(Batch& batch) {
+    const auto split = batch.done.begin() + static_cast<std::ptrdiff_t>(batch.answers.size());
+    answers_.insert(answers_.begin(), batch.answers.begin(), batch.answers.end());
+    suggestions_.insert(suggestions_.begin(), std::make_move_iterator(batch.suggestions.begin()),
+                        std::make_move_iterator(batch.suggestions.end()));
+    answerDone_.insert(answerDone_.begin(), std::make_move_iterator(batch.done.begin()),
+                       std::make_move_iterator(split));
+    suggestionDone_.insert(suggestionDone_.begin(), std::make_move_iterator(split),
+                           std::make_move_iterator(batch.done.end()));
+}
+
+bool ReportWriter::commit(Batch& batch, bool wait) {
+    std::string error;
+    try {
+        if (wait) store_.commit(batch.answers, batch.suggestions);
+        else if (!store_.commitWithoutWaiting(batch.answers, batch.suggestions)) return false;
+        ++generation_;
+    } catch (const std::exception& e) {
+        error = e.what();
+        if (error.empty()) error = "store error";
     }
+    for (Done& d : batch.done) d(error);
+    return true;
+}
+
+// One commit at most: the reports that queued meanwhile belong to other connections, and this
+// thread has its own to serve.
+void ReportWriter::commitHere(std::unique_lock<std::mutex>& lock) {
+    committing_ = true;
+    Batch batch;
+    take(batch);
+    lock.unlock();
+    const bool committed = commit(batch, false);
+    lock.lock();
+    if (!committed) putBack(batch);
+    if (queueEmpty()) {
+        committing_ = false;
+        idle_.notify_all();
+        return;
+    }
+    handedOver_ = true;
+    wake_.notify_one();
 }
 
 // No waiting for a batch to fill: whatever queued up during the last commit is the next
-// batch, so a lone report is committed at once and a crowd shares each commit.
+// batch, so a crowd shares each commit.
 void ReportWriter::loop() {
-    std::vector<AnswerReport> answers;
-    std::vector<Done> answerDone;
-    std::vector<Suggestion> suggestions;
-    std::vector<Done> suggestionDone;
+    std::unique_lock lock(mutex_);
+    Batch batch;
     while (true) {
-        {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [&] { return stopping_ || !answers_.empty() || !suggestions_.empty(); });
-            if (answers_.empty() && suggestions_.empty()) {  // stopping, and all committed
-                std::lock_guard ackLock(ackMutex_);
-                writerDone_ = true;
-                ackWake_.notify_one();
-                return;
-            }
-            auto take = [&](auto& from, auto& to, auto& fromDone, auto& toDone) {
-                std::size_t n = std::min(from.size(), maxBatch_);
-                to.assign(std::make_move_iterator(from.begin()), std::make_move_iterator(from.begin() + n));
-                toDone.assign(std::make_move_iterator(fromDone.begin()),
-                              std::make_move_iterator(fromDone.begin() + n));
-                from.erase(from.begin(), from.begin() + n);
-                fromDone.erase(fromDone.begin(), fromDone.begin() + n);
-            };
-            take(answers_, answers, answerDone_, answerDone);
-            take(suggestions_, suggestions, suggestionDone_, suggestionDone);
+        wake_.wait(lock, [this] { return handedOver_ || quit_; });
+        if (!handedOver_) return;
+        while (!queueEmpty()) {
+            take(batch);
+            lock.unlock();
+            commit(batch, true);
+            lock.lock();
         }
-        std::string error;
-        try {
-            store_.commit(answers, suggestions);
-            ++generation_;
-        } catch (const std::exception& e) {
-            error = e.what();
-            if (error.empty()) error = "store error";
-        }
-        std::vector<Done> done = std::move(answerDone);
-        done.insert(done.end(), std::make_move_iterator(suggestionDone.begin()),
-                    std::make_move_iterator(suggestionDone.end()));
-        answerDone.clear();
-        suggestionDone.clear();
-        {
-            std::lock_guard ackLock(ackMutex_);
-            acks_.emplace_back(std::move(done), error);
-            ackWake_.notify_one();
-        }
+        handedOver_ = false;
+        committing_ = false;
+        idle_.notify_all();
     }
 }
 

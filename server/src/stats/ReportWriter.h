@@ -1,4 +1,4 @@
-// @file The one writer: reports from every connection committed together, each acknowledged after its commit.
+// @file Reports from every connection committed together, each acknowledged after its commit.
 #pragma once
 
 #include <atomic>
@@ -14,12 +14,18 @@
 
 namespace stats {
 
+// A report that finds no commit under way is committed and acknowledged on the caller's own
+// thread, with no hand-off to wait for. Reports that queue up meanwhile go to the writer
+// thread, which commits whatever is queued, batch after batch, until the queue is empty; and
+// so does a commit the store cannot make without waiting (another writer holds it, or every
+// commit is flushed to disk), so a caller is never held for longer than one quick commit.
 class ReportWriter {
 public:
-    // Called on the acknowledging thread once the report is stored (error empty) or not (why).
+    // Called once the report is stored (error empty) or not (why), on the committing thread:
+    // for a lone report that is the caller's, before answer() or suggestion() returns.
     using Done = std::function<void(const std::string& error)>;
 
-    // At most `maxBatch` reports go into one transaction.
+    // At most `maxBatch` reports of each kind go into one transaction.
     explicit ReportWriter(Store& store, std::size_t maxBatch = 4096);
     // Commits what is queued, then stops.
     ~ReportWriter();
@@ -35,26 +41,38 @@ public:
     std::uint64_t generation() const { return generation_; }
 
 private:
+    struct Batch {
+        std::vector<AnswerReport> answers;
+        std::vector<Suggestion> suggestions;
+        std::vector<Done> done;  // the answers', then the suggestions'
+    };
+    bool queueEmpty() const { return answers_.empty() && suggestions_.empty(); }
+    // With the lock held: moves up to maxBatch reports of each kind out of the queue.
+    void take(Batch& batch);
+    // With the lock held: puts a batch back at the front of the queue.
+    void putBack(Batch& batch);
+    // The caller commits what is queued (its own report) without waiting, or hands it over.
+    void commitHere(std::unique_lock<std::mutex>& lock);
+    // False (nothing stored, nothing acknowledged) when `wait` is off and the store declined.
+    bool commit(Batch& batch, bool wait);
     void loop();
 
     Store& store_;
     const std::size_t maxBatch_;
     std::mutex mutex_;
-    std::condition_variable wake_;
+    std::condition_variable wake_;  // the writer thread: handed the queue, or to quit
+    std::condition_variable idle_;  // stop(): no commit under way
     bool stopping_ = false;
+    bool quit_ = false;
+    // Someone (a caller or the writer thread) is committing and takes what queues meanwhile.
+    // Never false while the queue holds anything, so no report is left waiting for a next one.
+    bool committing_ = false;
+    bool handedOver_ = false;  // that someone is the writer thread
     std::vector<AnswerReport> answers_;
     std::vector<Done> answerDone_;
     std::vector<Suggestion> suggestions_;
     std::vector<Done> suggestionDone_;
     std::atomic<std::uint64_t> generation_{0};
-    // Acknowledgements go out on a thread of their own: waking each connection costs a few
-    // microseconds, and the writer starts the next commit meanwhile.
-    void acknowledge();
-    std::mutex ackMutex_;
-    std::condition_variable ackWake_;
-    std::vector<std::pair<std::vector<Done>, std::string>> acks_;
-    bool writerDone_ = false;
-    std::thread ackThread_;
     std::thread thread_;
 };
 

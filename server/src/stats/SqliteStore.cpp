@@ -16,6 +16,8 @@ namespace {
 
 // As many pages as SQLite's own automatic checkpoint waits for.
 constexpr int kCheckpointPages = 1000;
+// How long a connection waits for a lock another process holds (the report command, briefly).
+constexpr int kBusyMs = 5000;
 
 constexpr const char* kSchema = R"(
 CREATE TABLE IF NOT EXISTS title_answers (
@@ -49,7 +51,7 @@ struct Reset {
 
 }  // namespace
 
-SqliteStore::SqliteStore(std::string path) : path_(std::move(path)) {
+SqliteStore::SqliteStore(std::string path, int walPagesMax) : path_(std::move(path)), walPagesMax_(walPagesMax) {
     open(writer_, true);
     open(reader_, false);
     upsert_ = prepare(writer_, kUpsert);
@@ -67,8 +69,9 @@ SqliteStore::SqliteStore(std::string path) : path_(std::move(path)) {
     sqlite3_wal_hook(
         writer_.db,
         [](void* self, sqlite3*, const char*, int pages) {
-            if (pages >= kCheckpointPages) {
-                auto* store = static_cast<SqliteStore*>(self);
+            auto* store = static_cast<SqliteStore*>(self);
+            store->walPages_ = pages;
+            if (pages >= kCheckpointPages && !store->checkpointAsked_.exchange(true)) {
                 std::lock_guard lock(store->checkpointMutex_);
                 store->checkpointDue_ = true;
                 store->checkpointWake_.notify_one();
@@ -92,6 +95,10 @@ void SqliteStore::checkpointLoop() {
         if (rc != SQLITE_OK && rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
             spdlog::warn("sqlite checkpoint ({}): {}", path_, sqlite3_errmsg(checkpointer_.db));
         lock.lock();
+        // A writer that never pauses keeps the WAL long, and would ask again with its very next
+        // commit: a copy and two flushes back to back, each woken from the writer's thread.
+        checkpointWake_.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopping_; });
+        checkpointAsked_ = false;
     }
 }
 
@@ -118,7 +125,7 @@ void SqliteStore::open(Connection& c, bool writer) {
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (writer ? SQLITE_OPEN_CREATE : 0);
     if (sqlite3_open_v2(path_.c_str(), &c.db, flags, nullptr) != SQLITE_OK) fail(c, "open");
     // Another process (the report command) may hold the lock briefly.
-    sqlite3_busy_timeout(c.db, 5000);
+    sqlite3_busy_timeout(c.db, kBusyMs);
     if (!writer) return;
     // NORMAL is durable across a crash of the service in WAL mode; only a power cut can
     // roll back the last few commits.
@@ -152,11 +159,37 @@ void SqliteStore::exec(Connection& c, const char* sql) {
 // One transaction for the whole batch, and one upsert per title however many reports it got:
 // the cost of a commit is shared by every report in it.
 void SqliteStore::commit(const std::vector<AnswerReport>& answers, const std::vector<Suggestion>& suggestions) {
-    if (answers.empty() && suggestions.empty()) return;
+    commitBatch(answers, suggestions, true);
+}
+
+bool SqliteStore::commitWithoutWaiting(const std::vector<AnswerReport>& answers,
+                                       const std::vector<Suggestion>& suggestions) {
+    return commitBatch(answers, suggestions, false);
+}
+
+bool SqliteStore::commitBatch(const std::vector<AnswerReport>& answers, const std::vector<Suggestion>& suggestions,
+                              bool wait) {
+    if (answers.empty() && suggestions.empty()) return true;
     std::map<int, std::array<std::int64_t, 3>> sums;
     for (const AnswerReport& a : answers) ++sums[a.id][static_cast<std::size_t>(triesBucket(a.tries))];
-    std::lock_guard lock(writer_.mutex);
-    step(begin_, "begin");
+    std::unique_lock lock(writer_.mutex, std::defer_lock);
+    if (wait) lock.lock();
+    else if (!lock.try_lock()) return false;
+    if (walPages_ >= walPagesMax_) {
+        if (!wait) return false;
+        int rc = sqlite3_wal_checkpoint_v2(writer_.db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        if (rc != SQLITE_OK && rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+            spdlog::warn("sqlite checkpoint ({}): {}", path_, sqlite3_errmsg(writer_.db));
+        walPages_ = 0;  // the hook tells the truth again after this commit
+    }
+    // Only BEGIN IMMEDIATE takes the lock another process may hold; in WAL mode the rest of
+    // the transaction never waits.
+    if (!wait) sqlite3_busy_timeout(writer_.db, 0);
+    int rc = sqlite3_step(begin_);
+    sqlite3_reset(begin_);
+    if (!wait) sqlite3_busy_timeout(writer_.db, kBusyMs);
+    if (rc == SQLITE_BUSY && !wait) return false;
+    if (rc != SQLITE_DONE) fail(writer_, "begin");
     try {
         for (const auto& [id, n] : sums) {
             Reset reset{upsert_};
@@ -170,6 +203,7 @@ void SqliteStore::commit(const std::vector<AnswerReport>& answers, const std::ve
         sqlite3_exec(writer_.db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
+    return true;
 }
 
 std::vector<TitleCounts> SqliteStore::counts(int titleCount) {

@@ -1,6 +1,7 @@
 // @file The default store: one SQLite file in WAL mode, no set-up.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -15,7 +16,11 @@ namespace stats {
 
 class SqliteStore final : public Store {
 public:
-    explicit SqliteStore(std::string path);
+    // The WAL starts over from its beginning only once a checkpoint has copied all of it back,
+    // and one running beside a writer that never pauses never gets there: the file grew by
+    // 140 MB/s under a steady crowd. Past `walPagesMax` pages (64 MB) the writer copies the rest
+    // itself before its next commit, a pause of two flushes, and the WAL starts over.
+    explicit SqliteStore(std::string path, int walPagesMax = 16384);
     ~SqliteStore() override;
     SqliteStore(const SqliteStore&) = delete;
     SqliteStore& operator=(const SqliteStore&) = delete;
@@ -24,6 +29,10 @@ public:
     std::vector<TitleCounts> counts(int titleCount) override;
     void addSuggestion(const Suggestion& suggestion) override;
     void commit(const std::vector<AnswerReport>& answers, const std::vector<Suggestion>& suggestions) override;
+    // A commit writes to the WAL without a flush, so only another writer holding the lock
+    // makes it wait; then it declines.
+    bool commitWithoutWaiting(const std::vector<AnswerReport>& answers,
+                              const std::vector<Suggestion>& suggestions) override;
     std::vector<Suggestion> suggestions() override;
     std::string describe() const override { return "sqlite:" + path_; }
 
@@ -42,8 +51,11 @@ private:
     void step(sqlite3_stmt* statement, const char* what);
     void insertSuggestion(const Suggestion& s);
     void checkpointLoop();
+    // False when `wait` is off and another writer holds the lock.
+    bool commitBatch(const std::vector<AnswerReport>& answers, const std::vector<Suggestion>& suggestions, bool wait);
 
     std::string path_;
+    const int walPagesMax_;
     Connection writer_;
     Connection reader_;
     sqlite3_stmt* upsert_ = nullptr;
@@ -58,6 +70,10 @@ private:
     std::mutex checkpointMutex_;
     std::condition_variable checkpointWake_;
     bool checkpointDue_ = false;
+    // Set by the first commit that finds the WAL long, cleared when the copy is done: the
+    // commits meanwhile neither lock nor wake anything.
+    std::atomic<bool> checkpointAsked_{false};
+    std::atomic<int> walPages_{0};  // in the WAL after the last commit
     bool stopping_ = false;
     std::thread checkpointThread_;
 };

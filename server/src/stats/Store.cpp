@@ -12,6 +12,8 @@ void Store::commit(const std::vector<AnswerReport>& answers, const std::vector<S
     for (const Suggestion& s : suggestions) addSuggestion(s);
 }
 
+bool Store::commitWithoutWaiting(const std::vector<AnswerReport>&, const std::vector<Suggestion>&) { return false; }
+
 std::unique_ptr<Store> openStore(const std::string& address, int connections) {
     constexpr std::string_view sqlitePrefix = "sqlite:";
     constexpr std::string_view postgresPrefix = "postgres:";

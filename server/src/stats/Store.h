@@ -45,6 +45,10 @@ public:
     // Everything in one transaction: all of it is stored, or (on a throw) none of it.
     // The default stores one at a time, for stores without transactions.
     virtual void commit(const std::vector<AnswerReport>& answers, const std::vector<Suggestion>& suggestions);
+    // The same, for a caller that must not block: false, with nothing stored, when the commit
+    // would first wait for another writer or for the disk to flush. The default always declines.
+    virtual bool commitWithoutWaiting(const std::vector<AnswerReport>& answers,
+                                      const std::vector<Suggestion>& suggestions);
     // True when other services may write to the same store, so local commits are not all there is.
     virtual bool shared() const { return false; }
     virtual std::vector<Suggestion> suggestions() = 0;
