@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 
 #include <unistd.h>
 
@@ -134,6 +135,45 @@ TEST_F(LabelRender, ScalesWithItsObject) {
     obj->localScale = {0.5f, 0.5f, 1};
     Ink half = inkIn(draw(), 0, 0, 1080, 1920);
     EXPECT_NEAR(half.maxX - half.minX, (normal.maxX - normal.minX) / 2.0, 6);
+}
+
+// An animated scale draws from a few raster sizes, scaled: the text must still land where and
+// as large as text set in that size would.
+TEST_F(LabelRender, ScaledTextCoversWhatTextOfThatSizeCovers) {
+    label->setText("Hello");
+    label->align = Label::Align::Center;
+    label->valign = Label::VAlign::Middle;
+    for (float scale : {0.13f, 0.48f, 0.77f, 1.06f, 1.4f}) {
+        SCOPED_TRACE(scale);
+        obj->localScale = {scale, scale, 1};
+        label->fontSize = 60;
+        Ink scaled = inkIn(draw(), 0, 0, 1080, 1920);
+        obj->localScale = {1, 1, 1};
+        label->fontSize = 60 * scale;
+        Ink set = inkIn(draw(), 0, 0, 1080, 1920);
+        const double slack = 2 + 0.04 * 60 * scale;
+        EXPECT_NEAR(scaled.maxX - scaled.minX, set.maxX - set.minX, slack);
+        EXPECT_NEAR(scaled.maxY - scaled.minY, set.maxY - set.minY, slack);
+        EXPECT_NEAR(scaled.minX + scaled.maxX, set.minX + set.maxX, 2 * slack);
+        EXPECT_NEAR(scaled.minY + scaled.maxY, set.minY + set.maxY, 2 * slack);
+    }
+}
+
+TEST(FontRasterSize, RestingSizeExactlyOtherwiseAFewStepsNeverBelowTheShownSize) {
+    EXPECT_EQ(platform::Font::rasterSize(60, 60), 60);
+    EXPECT_EQ(platform::Font::rasterSize(43.6f, 44.2f), 44);  // one pixel size: drawn as it rests
+    std::set<int> opened;
+    for (float size = 0.5f; size <= 100; size += 0.25f) {
+        const int px = platform::Font::rasterSize(60, size);
+        opened.insert(px);
+        const int shown = std::max(1, static_cast<int>(std::lround(size)));
+        EXPECT_GE(px, shown) << size;  // scaled down, never blown up
+        if (shown >= 6) {
+            EXPECT_LE(px, shown * 1.25 + 1) << size;
+        }
+    }
+    // A text growing from nothing to past its size: some fifteen fonts, not one for each of 100 pixel sizes.
+    EXPECT_LE(opened.size(), 15u);
 }
 
 TEST(LabelLayout, PreferredHeightFollowsTheLines) {

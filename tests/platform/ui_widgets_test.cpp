@@ -83,7 +83,7 @@ TEST_F(ButtonTest, TintDimsWhileDrawnAndRestoresTheImageColour) {
         void fillRect(const Rect&, Color, float) override {}
         void strokeRect(const Rect&, Color, float, float) override {}
         void drawSprite(const Sprite&, const Rect&, Color) override {}
-        void drawText(const TextLayout&, Vec2, float) override {}
+        void drawText(const TextLayout&, Vec2, float, float) override {}
         void pushClip(const Rect&) override {}
         void popClip() override {}
     } canvas;
@@ -353,7 +353,7 @@ TEST_F(InputTest, OverflowingTextKeepsItsMarginsFadesWhereItIsCutAndShowsAScroll
         void fillRect(const Rect& r, Color, float) override { fills.push_back(r); }
         void strokeRect(const Rect&, Color, float, float) override {}
         void drawSprite(const Sprite&, const Rect&, Color) override {}
-        void drawText(const TextLayout&, Vec2, float) override {}
+        void drawText(const TextLayout&, Vec2, float, float) override {}
         void pushClip(const Rect& r) override { clips.push_back(r); }
         void popClip() override {}
     };

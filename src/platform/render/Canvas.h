@@ -43,8 +43,9 @@ public:
     virtual void strokeRect(const Rect& r, Color c, float thickness, float cornerRadius = 0) = 0;
     virtual void drawSprite(const Sprite& s, const Rect& r, Color tint) = 0;
     // Draws a laid-out rich text with its top-left at origin, every glyph in its own colour
-    // multiplied by the label opacity.
-    virtual void drawText(const TextLayout& layout, Vec2 origin, float opacity) = 0;
+    // multiplied by the label opacity, the layout scaled by scale (a text rasterised at another
+    // size than it is shown).
+    virtual void drawText(const TextLayout& layout, Vec2 origin, float opacity, float scale = 1) = 0;
     // Nested clipping rectangles (scroll views).
     virtual void pushClip(const Rect& r) = 0;
     virtual void popClip() = 0;

@@ -90,7 +90,7 @@ private:
         void fillRect(const Rect&, Color, float) override {}
         void strokeRect(const Rect&, Color, float, float) override {}
         void drawSprite(const Sprite&, const Rect&, Color) override {}
-        void drawText(const TextLayout&, Vec2, float) override {}
+        void drawText(const TextLayout&, Vec2, float, float) override {}
         void pushClip(const Rect&) override {}
         void popClip() override {}
     };

@@ -630,19 +630,19 @@ const SdlCanvas::GlyphTexture& SdlCanvas::glyph(const Font& font, char32_t cp) {
     return g;
 }
 
-void SdlCanvas::drawText(const TextLayout& layout, Vec2 origin, float opacity) {
+void SdlCanvas::drawText(const TextLayout& layout, Vec2 origin, float opacity, float scale) {
     const auto* font = dynamic_cast<const Font*>(layout.font());
-    if (!font || opacity <= 0) return;
-    const float lineH = std::max(layout.lineHeight(), 1.0f);
+    if (!font || opacity <= 0 || scale <= 0) return;
+    const float lineH = std::max(layout.lineHeight(), 1.0f) * scale;
     for (const TextLayout::Glyph& gl : layout.glyphs()) {
         const float a = gl.color.a * std::min(opacity, 1.0f);
         if (a * 255.0f < 0.5f) continue;  // hidden text keeps its place, but costs nothing
-        const float x = origin.x + gl.x, y = origin.y + gl.y;
+        const float x = origin.x + gl.x * scale, y = origin.y + gl.y * scale;
         if (clippedOut(x - lineH, y, lineH * 3, lineH)) continue;
         const GlyphTexture& g = glyph(*font, gl.cp);
         if (!g.texture) continue;
         const SDL_Color col = toSdl({gl.color.r, gl.color.g, gl.color.b, a});
-        const float x0 = std::round(x + g.dx), y0 = std::round(y), x1 = x0 + g.w, y1 = y0 + g.h;
+        const float x0 = std::round(x + g.dx * scale), y0 = std::round(y), x1 = x0 + g.w * scale, y1 = y0 + g.h * scale;
         const int base = batch(g.texture);
         vertices_.push_back({{x0, y0}, col, {g.u0, g.v0}});
         vertices_.push_back({{x1, y0}, col, {g.u1, g.v0}});

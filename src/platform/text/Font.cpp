@@ -55,6 +55,21 @@ Font* Font::get(bool bold, float size) {
     return font;
 }
 
+int Font::rasterSize(float restSize, float size) {
+    const auto pixels = [](float s) { return std::clamp(static_cast<int>(std::lround(s)), 1, 512); };
+    const int rest = pixels(restSize), wanted = pixels(size);
+    if (wanted == rest) return rest;
+    constexpr double kStep = 1.25;
+    constexpr double kSmallest = 6;  // smaller text is a smudge whatever it is drawn from
+    double step = rest;
+    if (wanted > rest) {
+        while (step < wanted) step *= kStep;
+    } else {
+        while (step / kStep >= wanted && step / kStep >= kSmallest) step /= kStep;
+    }
+    return std::clamp(static_cast<int>(std::lround(step)), 1, 512);
+}
+
 Font::Font(TTF_Font* f, int size, bool bold)
     : font_(f), size_(size), bold_(bold), hasKerning_(TTF_GetFontKerning(f) != 0),
       lineHeight_(static_cast<float>(TTF_FontLineSkip(f))), ascent_(static_cast<float>(TTF_FontAscent(f))),

@@ -17,6 +17,11 @@ public:
     static void setDirectory(std::filesystem::path dir);
     // nullptr when the font file cannot be opened (logged once per file).
     static Font* get(bool bold, float size);
+    // The pixel size a text resting at restSize is rasterised at while an animation shows it at
+    // size: its resting size, else the nearest step at or above size on a ladder of 5/4 steps
+    // from it, drawn scaled down to size. A text growing from nothing then opens a few sizes
+    // (each a font, glyphs in the atlas), not one for every pixel it passes.
+    static int rasterSize(float restSize, float size);
 
     ~Font() override;
     Font(const Font&) = delete;

@@ -34,13 +34,17 @@ float Label::preferredHeight() const { return preferredHeight(gameObject().size.
 
 void Label::renderInto(Canvas& canvas, const Rect& rect, float scale) {
     if (opacity <= 0 || block_.rich().text.empty()) return;
-    const Font* font = Font::get(bold, fontSize * scale);
+    const float size = fontSize * scale;
+    const Font* font = Font::get(bold, static_cast<float>(Font::rasterSize(fontSize, size)));
     if (!font) return;  // reported once by the font loader
-    const TextLayout& layout = block_.layout(*font, params(rect.w), color);
+    // Scaled from the raster size to the size shown; not at all when they are one pixel size.
+    const float k = font->pixelSize() == std::lround(size) ? 1.0f : size / static_cast<float>(font->pixelSize());
+    const TextLayout& layout = block_.layout(*font, params(rect.w / k), color);
+    const float h = layout.height() * k;
     float y = rect.y;
-    if (valign == VAlign::Middle) y += (rect.h - layout.height()) * 0.5f;
-    else if (valign == VAlign::Bottom) y += rect.h - layout.height();
-    canvas.drawText(layout, {rect.x, y}, std::min(opacity, 1.0f));
+    if (valign == VAlign::Middle) y += (rect.h - h) * 0.5f;
+    else if (valign == VAlign::Bottom) y += rect.h - h;
+    canvas.drawText(layout, {rect.x, y}, std::min(opacity, 1.0f), k);
 }
 
 void Label::render(Canvas& canvas) {
