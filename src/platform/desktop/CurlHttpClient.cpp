@@ -13,7 +13,7 @@
 #include <fmt/format.h>
 
 #include "platform/desktop/CurlLibrary.h"
-#include "platform/services/Http.h"
+#include "platform/services/HttpClientBase.h"
 #include "platform/services/Log.h"
 
 namespace platform {
@@ -25,13 +25,6 @@ struct Job {
     std::string url;
     bool post;
     std::string body;
-};
-
-struct Result {
-    std::uint64_t id;
-    long status;
-    std::string text;
-    std::string error;
 };
 
 // One transfer, owned by the worker thread.
@@ -66,7 +59,7 @@ std::size_t onBody(char* data, std::size_t size, std::size_t n, void* user) {
 
 constexpr const char* kUnavailable = "HTTP client unavailable: libcurl could not be loaded";
 
-class CurlHttpClient final : public HttpClient {
+class CurlHttpClient final : public HttpClientBase {
 public:
     CurlHttpClient(HttpLimits limits, std::string userAgent, std::string library)
         : limits_(limits), userAgent_(std::move(userAgent)), library_(std::move(library)) {}
@@ -81,71 +74,28 @@ public:
         if (worker_.joinable()) worker_.join();
     }
 
-    std::shared_ptr<HttpRequest> get(const std::string& url) override { return issue(url, false, {}); }
-    std::shared_ptr<HttpRequest> postForm(const std::string& url, const FormFields& fields) override {
-        return issue(url, true, encodeForm(fields));
-    }
-
     void poll() override {
         std::vector<Result> done;
         {
             std::lock_guard lock(mutex_);
             done.swap(results_);
         }
-        for (auto& r : done) {
-            auto it = active_.find(r.id);
-            if (it == active_.end()) continue;  // cancelled meanwhile
-            auto req = std::move(it->second);
-            active_.erase(it);
-            req->finish(key(), r.status, std::move(r.text), std::move(r.error));
-        }
+        for (auto& r : done) complete(r);
     }
-
-    void cancelScene(int sceneBuildIndex) override {
-        cancelWhere([&](const HttpRequest& r) { return r.ownerScene() == sceneBuildIndex; });
-    }
-    void cancelAll() override {
-        cancelWhere([](const HttpRequest&) { return true; });
-    }
-    void setCurrentScene(int sceneBuildIndex) override { currentScene_ = sceneBuildIndex; }
-    std::size_t inFlight() const override { return active_.size(); }
 
 private:
-    std::shared_ptr<HttpRequest> issue(const std::string& url, bool post, std::string body) {
-        auto req = std::make_shared<HttpRequest>();
-        req->describe(key(), url, post ? "POST" : "GET", body, currentScene_);
-        if (auto problem = httpAddressProblem(url); !problem.empty()) {
-            req->finish(key(), 0, "", fmt::format("Cannot use the address \"{}\": {}", url, problem));
-            return req;
-        }
+    std::string startTransfer(RequestId id, const std::string& url, bool post, std::string body) override {
         {
             std::lock_guard lock(mutex_);
-            if (unavailable_) {
-                req->finish(key(), 0, "", kUnavailable);
-                return req;
-            }
-            std::uint64_t id = nextId_++;
-            active_.emplace(id, req);
+            if (unavailable_) return kUnavailable;
             incoming_.push_back(Job{id, url, post, std::move(body)});
             if (multi_) curl_->multi_wakeup(multi_);
         }
         if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
-        return req;
+        return {};
     }
 
-    template <class Pred>
-    void cancelWhere(Pred pred) {
-        std::vector<std::uint64_t> ids;
-        for (auto it = active_.begin(); it != active_.end();) {
-            if (!pred(*it->second)) {
-                ++it;
-                continue;
-            }
-            ids.push_back(it->first);
-            it->second->finish(key(), 0, "", "cancelled");
-            it = active_.erase(it);
-        }
-        if (ids.empty()) return;
+    void stopTransfers(const std::vector<RequestId>& ids) override {
         std::lock_guard lock(mutex_);
         cancels_.insert(cancels_.end(), ids.begin(), ids.end());
         if (multi_) curl_->multi_wakeup(multi_);
@@ -282,11 +232,6 @@ private:
     const std::string userAgent_;
     const std::string library_;
     std::thread worker_;  // started by the first request
-
-    // Main thread only.
-    std::map<std::uint64_t, std::shared_ptr<HttpRequest>> active_;
-    std::uint64_t nextId_ = 1;
-    int currentScene_ = -1;
 
     // Shared with the worker. curl_ and multi_ are set once the worker has opened them; the
     // worker alone uses them otherwise, apart from waking the handle under the lock.

@@ -11,7 +11,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/services/Http.h"
+#include "platform/services/HttpClientBase.h"
 #include "platform/services/Log.h"
 
 namespace platform {
@@ -28,22 +28,10 @@ struct Transfer {
     std::string body;  // must outlive the fetch: the browser reads it when it sends
 };
 
-struct Result {
-    std::uint64_t id;
-    long status;
-    std::string text;
-    std::string error;
-};
-
-class FetchHttpClient final : public HttpClient {
+class FetchHttpClient final : public HttpClientBase {
 public:
     explicit FetchHttpClient(HttpLimits limits) : limits_(limits) {}
     ~FetchHttpClient() override { cancelAll(); }
-
-    std::shared_ptr<HttpRequest> get(const std::string& url) override { return issue(url, false, {}); }
-    std::shared_ptr<HttpRequest> postForm(const std::string& url, const FormFields& fields) override {
-        return issue(url, true, encodeForm(fields));
-    }
 
     void poll() override {
         // The browser has no connect timeout of its own: a request that has not seen the
@@ -58,32 +46,12 @@ public:
         done.swap(results_);
         for (auto& r : done) {
             transfers_.erase(r.id);
-            auto it = active_.find(r.id);
-            if (it == active_.end()) continue;  // cancelled meanwhile
-            auto req = std::move(it->second);
-            active_.erase(it);
-            req->finish(key(), r.status, std::move(r.text), std::move(r.error));
+            complete(r);
         }
     }
-
-    void cancelScene(int sceneBuildIndex) override {
-        cancelWhere([&](const HttpRequest& r) { return r.ownerScene() == sceneBuildIndex; });
-    }
-    void cancelAll() override {
-        cancelWhere([](const HttpRequest&) { return true; });
-    }
-    void setCurrentScene(int sceneBuildIndex) override { currentScene_ = sceneBuildIndex; }
-    std::size_t inFlight() const override { return active_.size(); }
 
 private:
-    std::shared_ptr<HttpRequest> issue(const std::string& url, bool post, std::string body) {
-        auto req = std::make_shared<HttpRequest>();
-        req->describe(key(), url, post ? "POST" : "GET", body, currentScene_);
-        if (auto problem = httpAddressProblem(url); !problem.empty()) {
-            req->finish(key(), 0, "", fmt::format("Cannot use the address \"{}\": {}", url, problem));
-            return req;
-        }
-        const std::uint64_t id = nextId_++;
+    std::string startTransfer(RequestId id, const std::string& url, bool post, std::string body) override {
         auto t = std::make_unique<Transfer>();
         t->owner = this;
         t->id = id;
@@ -107,12 +75,10 @@ private:
         }
         Transfer* raw = t.get();
         transfers_.emplace(id, std::move(t));
-        active_.emplace(id, req);
         raw->fetch = emscripten_fetch(&attr, url.c_str());
-        if (!raw->fetch) {
-            results_.push_back(Result{id, 0, "", "could not start the request"});
-        }
-        return req;
+        // Completes at the next poll, like any failed transfer.
+        if (!raw->fetch) results_.push_back(Result{id, 0, "", "could not start the request"});
+        return {};
     }
 
     static void onProgress(emscripten_fetch_t* f) {
@@ -153,32 +119,21 @@ private:
         results_.push_back(Result{t.id, 0, "", std::move(why)});
     }
 
-    template <class Pred>
-    void cancelWhere(Pred pred) {
-        for (auto it = active_.begin(); it != active_.end();) {
-            if (!pred(*it->second)) {
-                ++it;
-                continue;
+    void stopTransfers(const std::vector<RequestId>& ids) override {
+        for (RequestId id : ids) {
+            auto tr = transfers_.find(id);
+            if (tr == transfers_.end()) continue;
+            if (emscripten_fetch_t* f = tr->second->fetch) {
+                f->userData = nullptr;
+                emscripten_fetch_close(f);
             }
-            if (auto tr = transfers_.find(it->first); tr != transfers_.end()) {
-                if (tr->second->fetch) {
-                    emscripten_fetch_t* f = tr->second->fetch;
-                    f->userData = nullptr;
-                    emscripten_fetch_close(f);
-                }
-                transfers_.erase(tr);
-            }
-            it->second->finish(key(), 0, "", "cancelled");
-            it = active_.erase(it);
+            transfers_.erase(tr);
         }
     }
 
     HttpLimits limits_;
-    std::map<std::uint64_t, std::shared_ptr<HttpRequest>> active_;
-    std::map<std::uint64_t, std::unique_ptr<Transfer>> transfers_;
+    std::map<RequestId, std::unique_ptr<Transfer>> transfers_;
     std::vector<Result> results_;
-    std::uint64_t nextId_ = 1;
-    int currentScene_ = -1;
 };
 
 }  // namespace
