@@ -134,3 +134,79 @@ TEST(Transforms, WorldRectFollowsParentScaleAndPosition) {
     EXPECT_FLOAT_EQ(r.h, 60);
     EXPECT_EQ(child->path(), "Root/Child");
 }
+
+namespace {
+
+// Destroys another object from its own onDestroy.
+struct Chain : Component {
+    GameObject* next = nullptr;
+    int* destroyed = nullptr;
+    void onDestroy() override {
+        ++*destroyed;
+        GameObject::destroy(next);
+    }
+};
+
+}  // namespace
+
+// Only the branches that hold a destroyed object are walked at the end of a frame; wherever it
+// sits or is moved to, it is released, its onDestroy runs once, and nothing else goes.
+TEST(DestroyedObjects, AreReleasedWhereverTheyAre) {
+    enum class Move { Stay, UnderOther, ToRoot };
+    const struct {
+        const char* name;
+        int depth;  // of the destroyed object under Root
+        Move move;
+    } cases[] = {
+        {"a root", 0, Move::Stay},
+        {"a child", 1, Move::Stay},
+        {"deep in the tree", 4, Move::Stay},
+        {"moved under another branch after", 3, Move::UnderOther},
+        {"moved to the scene's roots after", 2, Move::ToRoot},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine engine{platform::EngineOptions::logicOnly()};
+        Scene& scene = *engine.scenes().activeScene();
+        int destroyed = 0, kept = 0;
+        GameObject* other = scene.createObject("Other")->addChild("Deep");
+        other->addComponent<Marker>()->destroyed = &kept;
+        GameObject* target = scene.createObject("Root");
+        for (int d = 0; d < c.depth; ++d) target = target->addChild("Level");
+        target->addComponent<Marker>()->destroyed = &destroyed;
+        target->addChild("Below")->addComponent<Marker>()->destroyed = &destroyed;
+        engine.frame();
+        GameObject* parent = target->parent();
+        GameObject::destroy(target);
+        if (c.move == Move::UnderOther) target->setParent(other);
+        if (c.move == Move::ToRoot) target->setParent(nullptr);
+        GameObject* holder = c.move == Move::UnderOther ? other : c.move == Move::ToRoot ? nullptr : parent;
+        engine.frame();
+        EXPECT_EQ(destroyed, 2);
+        EXPECT_EQ(kept, 0);
+        const auto& siblings = holder ? holder->children() : scene.roots();
+        for (const auto& s : siblings) EXPECT_NE(s.get(), target);
+        engine.frame();
+        EXPECT_EQ(destroyed, 2);
+    }
+}
+
+// An object destroyed by another's onDestroy, while the frame's release runs, goes by the next frame.
+TEST(DestroyedObjects, DestroyedDuringTheReleaseGoNext) {
+    Engine engine{platform::EngineOptions::logicOnly()};
+    Scene& scene = *engine.scenes().activeScene();
+    int destroyed = 0;
+    GameObject* late = scene.createObject("A")->addChild("B")->addChild("Late");
+    late->addComponent<Marker>()->destroyed = &destroyed;
+    GameObject* first = scene.createObject("C")->addChild("First");
+    auto* chain = first->addComponent<Chain>();
+    chain->destroyed = &destroyed;
+    chain->next = late;
+    engine.frame();
+    GameObject::destroy(first);
+    engine.frame();
+    engine.frame();
+    EXPECT_EQ(destroyed, 2);
+    EXPECT_TRUE(scene.find("A/B")->children().empty());
+    EXPECT_TRUE(scene.find("C")->children().empty());
+}

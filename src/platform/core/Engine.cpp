@@ -50,6 +50,15 @@ void collect(const GameObject& o, std::vector<std::shared_ptr<Component>>& out, 
     for (auto& ch : o.children()) collect(*ch, out, activeOnly);
 }
 
+// The frame's own list: nothing is freed before the end of the frame (destroyed objects are
+// released there, scenes replaced at its start), so plain pointers hold and no count is touched.
+void collectActive(const GameObject& o, std::vector<Component*>& out) {
+    if (o.isDestroyed() || !o.activeSelf()) return;
+    for (auto& c : o.components())
+        if (!c->isDestroyed()) out.push_back(c.get());
+    for (auto& ch : o.children()) collectActive(*ch, out);
+}
+
 void layoutTree(GameObject& o) {
     if (o.isDestroyed() || !o.activeSelf()) return;
     for (auto& c : o.components())
@@ -93,7 +102,7 @@ bool bubble(GameObject* o, Fn&& fn) {
     return false;
 }
 
-void releaseTree(std::vector<std::shared_ptr<GameObject>>& list) {
+void releaseList(std::vector<std::shared_ptr<GameObject>>& list) {
     for (std::size_t i = 0; i < list.size();) {
         auto obj = list[i];
         if (obj->isDestroyed()) {
@@ -107,6 +116,18 @@ void releaseTree(std::vector<std::shared_ptr<GameObject>>& list) {
     }
 }
 }  // namespace
+
+// In tree order, as a walk of the whole tree would, but only down the branches flagged as holding
+// a destroyed object.
+void Engine::releaseBelow(GameObject& o) {
+    if (!o.destroyedBelow_) return;
+    o.destroyedBelow_ = false;
+    releaseList(o.children_);
+    for (std::size_t i = 0; i < o.children_.size(); ++i) {
+        auto keep = o.children_[i];
+        releaseBelow(*keep);
+    }
+}
 
 Engine& Engine::current() {
     if (!g_current) throw std::logic_error("no engine is running");
@@ -342,18 +363,20 @@ void Engine::dispatchPointer() {
 }
 
 void Engine::startAndUpdate() {
-    std::vector<std::shared_ptr<Component>> comps;
-    comps.reserve(256);
-    collectComponents(comps, true);
-    for (auto& c : comps) {
+    std::vector<Component*> comps = std::move(frameComponents_);
+    comps.clear();
+    for (Scene* s : {scenes_.activeScene(), scenes_.persistentScene()})
+        for (std::size_t i = 0; i < s->roots().size(); ++i) collectActive(*s->roots()[i], comps);
+    for (Component* c : comps) {
         if (c->started_ || c->isDestroyed() || !c->isActiveAndEnabled()) continue;
         c->started_ = true;
         guarded(*c, "start", [&] { c->start(); });
     }
-    for (auto& c : comps) {
+    for (Component* c : comps) {
         if (!c->started_ || !c->isActiveAndEnabled()) continue;
         guarded(*c, "update", [&] { c->update(); });
     }
+    frameComponents_ = std::move(comps);
 }
 
 void Engine::renderFrame() {
@@ -377,8 +400,11 @@ void Engine::layoutScenes() {
 
 void Engine::releaseDestroyed() {
     for (Scene* s : {scenes_.activeScene(), scenes_.persistentScene()}) {
-        releaseTree(s->roots_);
-        s->forEach([](GameObject& o) { releaseTree(o.children_); });
+        releaseList(s->roots_);
+        for (std::size_t i = 0; i < s->roots_.size(); ++i) {
+            auto keep = s->roots_[i];
+            releaseBelow(*keep);
+        }
     }
 }
 

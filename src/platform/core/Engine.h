@@ -154,6 +154,7 @@ private:
     void renderFrame();
     void layoutScenes();
     void releaseDestroyed();
+    static void releaseBelow(GameObject& o);
     void applicationQuit();
     // The quit hooks and the exit status, after the last frame (the backend's run() ends with it).
     int finishRun();
@@ -183,6 +184,7 @@ private:
     std::uint64_t lastCounter_ = 0;
     std::filesystem::path pendingScreenshot_;
     std::weak_ptr<GameObject> pressedObject_;
+    std::vector<Component*> frameComponents_;  // the update list, kept for its storage
     bool sdlInitialised_ = false;
     bool noDisplay_ = false;
     std::string tracedScene_;  // TQ_TRACE_FIRST_FRAME: the scene whose first frame was last printed

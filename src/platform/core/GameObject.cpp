@@ -18,7 +18,14 @@ GameObject* GameObject::create(std::string name, GameObject* parent) {
 }
 
 void GameObject::destroy(GameObject* obj) {
-    if (obj && !obj->destroyed_) obj->markDestroyed();
+    if (!obj || obj->destroyed_) return;
+    obj->markDestroyed();
+    obj->flagDestroyedBelow();
+}
+
+void GameObject::flagDestroyedBelow() {
+    // Always to the root: the release may be clearing flags above while this runs.
+    for (GameObject* p = parent_; p; p = p->parent_) p->destroyedBelow_ = true;
 }
 
 void GameObject::markDestroyed() {
@@ -70,6 +77,7 @@ void GameObject::setParent(GameObject* newParent) {
     setSceneRecursive(*this, target, [](GameObject& o, Scene* s) { o.scene_ = s; });
     if (newParent) newParent->children_.push_back(std::move(self));
     else if (target) target->adoptRoot(std::move(self));
+    if (destroyed_ || destroyedBelow_) flagDestroyedBelow();
 }
 
 GameObject* GameObject::find(std::string_view path) const {

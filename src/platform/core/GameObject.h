@@ -107,8 +107,13 @@ private:
     static bool isComponentDestroyed(const Component& c);
     void markDestroyed();
 
+    // Flags the chain of parents up to the root: a destroyed object waits below each of them.
+    void flagDestroyedBelow();
+
     bool active_ = true;
     bool destroyed_ = false;
+    // A destroyed object waits somewhere below: the end of the frame walks only such branches.
+    bool destroyedBelow_ = false;
     GameObject* parent_ = nullptr;
     Scene* scene_ = nullptr;
     std::vector<std::shared_ptr<GameObject>> children_;
