@@ -1,11 +1,14 @@
 // What the HTTP layer does with what no game client sends: framing, pipelining, limits, caching.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -283,6 +286,49 @@ TEST(HttpLifecycle, StartingAndStoppingOverAndOverNeverAborts) {
             int fd = raw::connectTo(svc.port());
             if (fd >= 0) ::close(fd);
         }
+    }
+}
+
+// The daemon's threads also drop the listening socket from their poll sets on their own when told to
+// stop taking connections; stopping while clients keep arriving must not race them to it.
+TEST(HttpLifecycle, StoppingWhileClientsKeepConnectingNeverAborts) {
+    test::StoreHandle handle("sqlite");
+    auto store = handle.open();
+    for (int i = 0; i < 200; ++i) {
+        ServiceOptions o = options(3);
+        o.threads = 4;
+        std::atomic<bool> done{false};
+        std::vector<std::thread> clients;
+        {
+            RunningService svc(*store, o);
+            const int port = svc.port();
+            for (int c = 0; c < 4; ++c)
+                // A byte at a time of one long header keeps the daemon's threads busy without
+                // using up local ports, which other tests pick to listen on.
+                clients.emplace_back([&done, port] {
+                    int fd = -1;
+                    while (!done) {
+                        if (fd < 0) {
+                            fd = raw::connectTo(port);
+                            if (fd < 0) return;
+                            const std::string head = "GET /statistics HTTP/1.1\r\nHost: t\r\nX-Pad: ";
+                            if (::send(fd, head.data(), head.size(), MSG_NOSIGNAL) < 0) {
+                                ::close(fd);
+                                fd = -1;
+                            }
+                            continue;
+                        }
+                        if (::send(fd, "a", 1, MSG_NOSIGNAL) != 1) {
+                            ::close(fd);
+                            fd = -1;
+                        }
+                    }
+                    if (fd >= 0) ::close(fd);
+                });
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        done = true;
+        for (auto& t : clients) t.join();
     }
 }
 

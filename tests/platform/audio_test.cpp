@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -118,8 +120,15 @@ TEST_F(AudioTest, SourceWithoutDeviceDoesNothing) {
 }
 
 TEST_F(AudioTest, MixerDeviceDecodesAndPlaysAtAnyPitch) {
-    // The tests run with SDL's dummy audio driver; a machine without it gets the silent fallback.
+    // The tests run with SDL's dummy audio driver, so the mixer must open rather than fall back
+    // to the silent device.
+    ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+    LogRecorder log;
     AudioDevice* device = &start(platform::makeMixerAudioDevice);
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    if (driver && std::string(driver) == "dummy") {
+        EXPECT_FALSE(log.errorContains("no sound device"));
+    }
     EXPECT_EQ(AudioDevice::current(), device);
     auto clip = platform::loadClip("sfx/click.wav");
     ASSERT_TRUE(clip->data);

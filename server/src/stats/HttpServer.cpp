@@ -120,6 +120,13 @@ HttpReply HttpServer::refusal(const HttpRequest& req, int status, const std::str
 
 // The C callbacks, friends of the server so they reach its state.
 struct Callbacks {
+    // Once stopping, new connections are closed as they arrive. The library's own quiesce is not
+    // used: with a thread pool on epoll, its threads drop the listening socket from their poll sets
+    // on their own as it does, and the loser of that race aborts the process.
+    static MHD_Result acceptPolicy(void* cls, const sockaddr*, socklen_t) {
+        return static_cast<HttpServer*>(cls)->stopRequested_ ? MHD_NO : MHD_YES;
+    }
+
     static void notifyConnection(void* cls, MHD_Connection* c, void** socketContext,
                                  MHD_ConnectionNotificationCode code) {
         auto* self = static_cast<HttpServer*>(cls);
@@ -354,7 +361,7 @@ bool HttpServer::run() {
     {
         std::unique_lock lock(mutex_);
         if (stopRequested_) return true;
-        daemon_ = MHD_start_daemon(flags, 0, nullptr, nullptr, &Callbacks::access, this, MHD_OPTION_ARRAY,
+        daemon_ = MHD_start_daemon(flags, 0, &Callbacks::acceptPolicy, this, &Callbacks::access, this, MHD_OPTION_ARRAY,
                                    options.data(), MHD_OPTION_END);
         if (!daemon_) {
             spdlog::critical("the HTTP daemon did not start");
@@ -367,10 +374,9 @@ bool HttpServer::run() {
         std::unique_lock lock(mutex_);
         stopped_.wait(lock, [this] { return stopRequested_.load(); });
     }
-    // No new connections; requests already taken get their replies before the daemon goes. The
-    // listening socket stays open until the daemon has stopped: its threads may still be taking it
-    // out of their poll sets, and a closed one there aborts the process.
-    MHD_quiesce_daemon(daemon_);
+    // No new connections (the accept policy refuses them now); requests already taken get their
+    // replies before the daemon goes. The listening socket stays open until the daemon has stopped:
+    // its threads may still be polling it, and a closed one there aborts the process.
     for (int i = 0; i < 1000 && pending_ > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (pending_ > 0) spdlog::error("{} requests still without a reply at stop", pending_.load());
     watchdog.join();
