@@ -290,7 +290,8 @@ TEST(HttpLifecycle, StartingAndStoppingOverAndOverNeverAborts) {
 }
 
 // The daemon's threads also drop the listening socket from their poll sets on their own when told to
-// stop taking connections; stopping while clients keep arriving must not race them to it.
+// stop taking connections; stopping while clients keep arriving must not race them to it. And a
+// head that outgrows the connection's memory while the daemon stops must not crash it.
 TEST(HttpLifecycle, StoppingWhileClientsKeepConnectingNeverAborts) {
     test::StoreHandle handle("sqlite");
     auto store = handle.open();
@@ -303,9 +304,11 @@ TEST(HttpLifecycle, StoppingWhileClientsKeepConnectingNeverAborts) {
             RunningService svc(*store, o);
             const int port = svc.port();
             for (int c = 0; c < 4; ++c)
-                // A byte at a time of one long header keeps the daemon's threads busy without
-                // using up local ports, which other tests pick to listen on.
+                // One long header, a few bytes at a time: the daemon's threads stay busy, heads
+                // go over the memory limit all the time, and few local ports (which other tests
+                // pick to listen on) are used up.
                 clients.emplace_back([&done, port] {
+                    static constexpr char pad[] = "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
                     int fd = -1;
                     while (!done) {
                         if (fd < 0) {
@@ -318,7 +321,7 @@ TEST(HttpLifecycle, StoppingWhileClientsKeepConnectingNeverAborts) {
                             }
                             continue;
                         }
-                        if (::send(fd, "a", 1, MSG_NOSIGNAL) != 1) {
+                        if (::send(fd, pad, sizeof pad - 1, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof pad - 1)) {
                             ::close(fd);
                             fd = -1;
                         }

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <utility>
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
@@ -83,6 +84,7 @@ struct HttpServer::Request {
     bool started = false;
     bool dispatched = false;
     bool queued = false;
+    bool answering = false;  // counted in HttpServer::answering_ until the library is done with it
     std::mutex mutex;
     bool haveReply = false;
     bool suspended = false;
@@ -178,6 +180,7 @@ struct Callbacks {
         auto* r = static_cast<HttpServer::Request*>(*requestContext);
         *requestContext = nullptr;
         if (!r) return;
+        if (r->answering) --self->answering_;
         // Requests the library refused itself (a header line without a colon, an unreadable
         // Content-Length, headers over the memory limit) never reached us: log them here.
         if (!r->queued && !r->dispatched) {
@@ -197,7 +200,12 @@ struct Callbacks {
         delete r;
     }
 
-    static MHD_Result queue(MHD_Connection* c, HttpServer::Request* r, const HttpReply& reply) {
+    static void answering(HttpServer& self, HttpServer::Request* r) {
+        if (!std::exchange(r->answering, true)) ++self.answering_;
+    }
+
+    static MHD_Result queue(HttpServer& self, MHD_Connection* c, HttpServer::Request* r, const HttpReply& reply) {
+        answering(self, r);
         r->queued = true;
         return MHD_queue_response(c, static_cast<unsigned>(reply.status), reply.response.get());
     }
@@ -255,13 +263,13 @@ struct Callbacks {
             r->request.hasQuery = MHD_get_connection_values(c, MHD_GET_ARGUMENT_KIND, nullptr, nullptr) > 0;
             int status = 400;
             if (std::string why = framingProblem(*self, c, status); !why.empty())
-                return queue(c, r, HttpServer::refusal(r->request, status, why));
+                return queue(*self, c, r, HttpServer::refusal(r->request, status, why));
             return MHD_YES;
         }
         if (*uploadSize > 0) {
             if (r->request.body.size() + *uploadSize > self->limits_.maxBody) {
                 *uploadSize = 0;
-                return queue(c, r, HttpServer::refusal(r->request, 400,
+                return queue(*self, c, r, HttpServer::refusal(r->request, 400,
                                                        fmt::format("body over {} bytes", self->limits_.maxBody)));
             }
             r->request.body.append(upload, *uploadSize);
@@ -270,6 +278,7 @@ struct Callbacks {
         }
         if (!r->dispatched) {
             r->dispatched = true;
+            answering(*self, r);
             if (r->connection) r->connection->deadline = 0;
             ++self->pending_;
             self->handler_(r->request, [self, r, c](HttpReply reply) {
@@ -284,7 +293,7 @@ struct Callbacks {
             });
         }
         std::lock_guard lock(r->mutex);
-        if (r->haveReply) return queue(c, r, r->reply);
+        if (r->haveReply) return queue(*self, c, r, r->reply);
         r->suspended = true;
         MHD_suspend_connection(c);
         return MHD_YES;
@@ -377,9 +386,27 @@ bool HttpServer::run() {
     // No new connections (the accept policy refuses them now); requests already taken get their
     // replies before the daemon goes. The listening socket stays open until the daemon has stopped:
     // its threads may still be polling it, and a closed one there aborts the process.
-    for (int i = 0; i < 1000 && pending_ > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 1000 && answering_ > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (pending_ > 0) spdlog::error("{} requests still without a reply at stop", pending_.load());
+    else if (answering_ > 0) spdlog::error("{} replies still being sent at stop", answering_.load());
     watchdog.join();
+    // Then the connections left (idle, or still sending a head) are closed before the daemon
+    // stops: a head that outgrows its memory while the library is stopping makes it answer with
+    // no response and crash.
+    {
+        std::lock_guard lock(mutex_);
+        for (Connection* c : connections_) ::shutdown(c->fd, SHUT_RDWR);
+    }
+    std::size_t open = 0;
+    for (int i = 0; i < 200; ++i) {
+        {
+            std::lock_guard lock(mutex_);
+            open = connections_.size();
+        }
+        if (open == 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (open > 0) spdlog::warn("{} connections still open at stop", open);
     MHD_stop_daemon(daemon_);
     daemon_ = nullptr;
     if (listenSocket_ >= 0) ::close(listenSocket_);

@@ -106,6 +106,7 @@ private:
     std::atomic<bool> running_{false};
     std::atomic<bool> stopRequested_{false};
     std::atomic<int> pending_{0};  // requests handed on and not yet answered
+    std::atomic<int> answering_{0};  // requests handed on or refused whose reply is not yet sent
     std::mutex mutex_;
     std::condition_variable stopped_;
     // Open connections, for the watchdog that cuts requests past their deadline.
