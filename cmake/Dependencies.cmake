@@ -21,10 +21,16 @@ pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
 add_library(tq_curl_headers INTERFACE)
 target_include_directories(tq_curl_headers INTERFACE ${CURL_INCLUDE_DIRS})
 
+# SDL_mixer's headers only, likewise: the desktop backend opens it while the window comes up
+# (src/platform/audio/MixerLibrary.h); the web build links it.
+add_library(tq_mixer_headers INTERFACE)
+target_include_directories(tq_mixer_headers INTERFACE
+  $<TARGET_PROPERTY:SDL2_mixer::SDL2_mixer,INTERFACE_INCLUDE_DIRECTORIES>)
+
 add_library(tq_game_deps INTERFACE)
 target_compile_definitions(tq_game_deps INTERFACE SPDLOG_FMT_EXTERNAL)
 target_link_libraries(tq_game_deps INTERFACE
-  SDL2::SDL2 SDL2_ttf::SDL2_ttf SDL2_image::SDL2_image SDL2_mixer::SDL2_mixer
+  SDL2::SDL2 SDL2_ttf::SDL2_ttf SDL2_image::SDL2_image tq_mixer_headers
   tq_curl_headers SQLite::SQLite3 nlohmann_json::nlohmann_json fmt::fmt spdlog::spdlog
   PkgConfig::UTF8PROC Threads::Threads ${CMAKE_DL_LIBS})
 

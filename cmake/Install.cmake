@@ -18,9 +18,10 @@ set(CPACK_PACKAGE_CONTACT "Title Quiz developers <titlequiz@localhost>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
-# The runtime libraries' packages, read off the binaries by dpkg-shlibdeps; libcurl, which the
-# game opens at run time, is named here (7.85 brought the protocol options the client sets).
+# The runtime libraries' packages, read off the binaries by dpkg-shlibdeps; libcurl and SDL_mixer,
+# which the game opens at run time, are named here (curl 7.85 brought the protocol options the
+# client sets, SDL_mixer 2.6 the music's duration and master volume).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= 7.85.0)")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= 7.85.0), libsdl2-mixer-2.0-0 (>= 2.6.0)")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

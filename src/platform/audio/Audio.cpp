@@ -1,13 +1,13 @@
 #include "platform/audio/Audio.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <algorithm>
 #include <cmath>
 #include <list>
 #include <map>
 
+#include "platform/audio/MixerLibrary.h"
 #include "platform/core/Engine.h"
 #include "platform/services/Application.h"
 #include "platform/services/Log.h"
@@ -17,6 +17,7 @@ namespace platform {
 namespace {
 
 bool g_mixerOpen = false;
+const MixerApi* g_mix = nullptr;  // the library's functions, once opened; kept for the clips that outlive the device
 
 constexpr std::uint32_t kClipMagic = 0x54514150;  // guards against hand-made clip data reaching the mixer
 constexpr std::size_t kPitchCacheSize = 16;       // per clip; the game uses about ten pitches
@@ -31,9 +32,9 @@ struct ClipData {
     ClipData(const ClipData&) = delete;
     ClipData& operator=(const ClipData&) = delete;
     ~ClipData() {
-        for (auto& [key, c] : pitched) Mix_FreeChunk(c);
-        if (chunk) Mix_FreeChunk(chunk);
-        if (music) Mix_FreeMusic(music);  // stops it first if it is playing
+        for (auto& [key, c] : pitched) g_mix->FreeChunk(c);
+        if (chunk) g_mix->FreeChunk(chunk);
+        if (music) g_mix->FreeMusic(music);  // stops it first if it is playing
     }
 };
 
@@ -80,30 +81,34 @@ class SilentAudioDevice final : public AudioDevice {};
 class MixerAudioDevice final : public AudioDevice {
 public:
     bool open(std::string& problem) {
+        if (!(g_mix = openMixer())) {
+            problem = "no SDL_mixer";
+            return false;
+        }
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             problem = SDL_GetError();
             return false;
         }
         subsystem_ = true;
-        if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-            problem = Mix_GetError();
+        if (g_mix->OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+            problem = SDL_GetError();
             return false;
         }
-        if (!Mix_QuerySpec(&freq_, &format_, &channels_)) {
-            problem = Mix_GetError();
-            Mix_CloseAudio();
+        if (!g_mix->QuerySpec(&freq_, &format_, &channels_)) {
+            problem = SDL_GetError();
+            g_mix->CloseAudio();
             return false;
         }
         opened_ = g_mixerOpen = true;
-        Mix_AllocateChannels(16);
-        Mix_ReserveChannels(1);  // channel 0: the music
+        g_mix->AllocateChannels(16);
+        g_mix->ReserveChannels(1);  // channel 0: the music
         return true;
     }
 
     ~MixerAudioDevice() override {
         if (opened_) {
-            Mix_HaltChannel(-1);
-            Mix_CloseAudio();
+            g_mix->HaltChannel(-1);
+            g_mix->CloseAudio();
             g_mixerOpen = false;
         }
         if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -114,59 +119,59 @@ public:
         Mix_Chunk* chunk = chunkFor(clip, pitch);
         if (!chunk) return;
         if (voice >= 0) stopVoice(voice);
-        int ch = Mix_PlayChannel(-1, chunk, 0);
+        int ch = g_mix->PlayChannelTimed(-1, chunk, 0, -1);
         if (ch < 0) return;  // every channel busy: the effect is dropped
-        Mix_Volume(ch, toMixVolume(volume));
+        g_mix->Volume(ch, toMixVolume(volume));
         if (ch >= static_cast<int>(owner_.size())) owner_.resize(static_cast<std::size_t>(ch) + 1, -1);
         owner_[static_cast<std::size_t>(ch)] = voice;
         if (voice >= 0) voiceChannel_[voice] = ch;
     }
 
     void setVoiceVolume(int voice, float volume) override {
-        if (int ch = channelOf(voice); ch >= 0) Mix_Volume(ch, toMixVolume(volume));
+        if (int ch = channelOf(voice); ch >= 0) g_mix->Volume(ch, toMixVolume(volume));
     }
 
     void stopVoice(int voice) override {
-        if (int ch = channelOf(voice); ch >= 0) Mix_HaltChannel(ch);
+        if (int ch = channelOf(voice); ch >= 0) g_mix->HaltChannel(ch);
     }
 
     void playMusic(const AudioClip& clip, bool loop) override {
         AudioDevice::playMusic(clip, loop);
         if (ClipData* data = dataOf(clip); data && data->music) {
-            Mix_HaltChannel(0);
-            if (Mix_PlayMusic(data->music, loop ? -1 : 1) != 0)
-                log::errorf("Audio: cannot play {}: {}", clip.path, Mix_GetError());
+            g_mix->HaltChannel(0);
+            if (g_mix->PlayMusic(data->music, loop ? -1 : 1) != 0)
+                log::errorf("Audio: cannot play {}: {}", clip.path, SDL_GetError());
             applyMusicVolume();
             return;
         }
         Mix_Chunk* chunk = chunkFor(clip, 1.0f);
         if (!chunk) return;
-        Mix_HaltMusic();
-        Mix_HaltChannel(0);
-        Mix_PlayChannel(0, chunk, loop ? -1 : 0);
-        Mix_Volume(0, toMixVolume(musicVolume_));
+        g_mix->HaltMusic();
+        g_mix->HaltChannel(0);
+        g_mix->PlayChannelTimed(0, chunk, loop ? -1 : 0, -1);
+        g_mix->Volume(0, toMixVolume(musicVolume_));
     }
 
     void stopMusic() override {
-        Mix_HaltMusic();
-        Mix_HaltChannel(0);
+        g_mix->HaltMusic();
+        g_mix->HaltChannel(0);
     }
 
     void setMusicVolume(float volume) override {
         musicVolume_ = volume;
-        Mix_Volume(0, toMixVolume(volume));
+        g_mix->Volume(0, toMixVolume(volume));
         applyMusicVolume();
     }
 
     void setMasterMute(bool mute) override {
         AudioDevice::setMasterMute(mute);
-        Mix_MasterVolume(mute ? 0 : MIX_MAX_VOLUME);
+        g_mix->MasterVolume(mute ? 0 : MIX_MAX_VOLUME);
         applyMusicVolume();
     }
 
 private:
     // The mixer's master volume reaches only the channels, not the streamed music.
-    void applyMusicVolume() { Mix_VolumeMusic(masterMute() ? 0 : toMixVolume(musicVolume_)); }
+    void applyMusicVolume() { g_mix->VolumeMusic(masterMute() ? 0 : toMixVolume(musicVolume_)); }
 
     static int toMixVolume(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
 
@@ -175,7 +180,7 @@ private:
         if (it == voiceChannel_.end()) return -1;
         int ch = it->second;
         bool ours = ch < static_cast<int>(owner_.size()) && owner_[static_cast<std::size_t>(ch)] == voice;
-        return ours && Mix_Playing(ch) ? ch : -1;
+        return ours && g_mix->Playing(ch) ? ch : -1;
     }
 
     Mix_Chunk* chunkFor(const AudioClip& clip, float pitch) {
@@ -193,7 +198,7 @@ private:
         if (!c) return data->chunk;
         cache.emplace_front(key, c);
         if (cache.size() > kPitchCacheSize) {
-            Mix_FreeChunk(cache.back().second);
+            g_mix->FreeChunk(cache.back().second);
             cache.pop_back();
         }
         return c;
@@ -258,14 +263,14 @@ std::shared_ptr<AudioClip> loadClip(const std::string& assetPath) {
     std::string file = (Application::assetsDir() / assetPath).string();
     auto data = std::make_shared<ClipData>();
     if (g_mixerOpen) {
-        data->chunk = Mix_LoadWAV(file.c_str());
+        data->chunk = g_mix->LoadWAV_RW(SDL_RWFromFile(file.c_str(), "rb"), 1);
         if (!data->chunk) {
-            log::errorf("Audio: cannot load {}: {}", file, Mix_GetError());
+            log::errorf("Audio: cannot load {}: {}", file, SDL_GetError());
             return clip;
         }
         int freq = 0, channels = 0;
         Uint16 format = 0;
-        if (Mix_QuerySpec(&freq, &format, &channels) && freq > 0 && channels > 0)
+        if (g_mix->QuerySpec(&freq, &format, &channels) && freq > 0 && channels > 0)
             clip->seconds = static_cast<float>(data->chunk->alen) /
                             static_cast<float>(SDL_AUDIO_BITSIZE(format) / 8 * channels * freq);
     } else {
@@ -285,12 +290,12 @@ std::shared_ptr<AudioClip> loadMusic(const std::string& assetPath) {
     clip->path = assetPath;
     std::string file = (Application::assetsDir() / assetPath).string();
     auto data = std::make_shared<ClipData>();
-    data->music = Mix_LoadMUS(file.c_str());
+    data->music = g_mix->LoadMUS(file.c_str());
     if (!data->music) {
-        log::errorf("Audio: cannot load {}: {}", file, Mix_GetError());
+        log::errorf("Audio: cannot load {}: {}", file, SDL_GetError());
         return clip;
     }
-    clip->seconds = static_cast<float>(std::max(0.0, Mix_MusicDuration(data->music)));
+    clip->seconds = static_cast<float>(std::max(0.0, g_mix->MusicDuration(data->music)));
     clip->data = std::move(data);
     return clip;
 }

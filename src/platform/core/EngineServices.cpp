@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include "platform/audio/Audio.h"
+#include "platform/audio/MixerLibrary.h"
 #include "platform/core/Engine.h"
 #include "platform/render/Display.h"
 #include "platform/services/Application.h"
@@ -58,6 +59,8 @@ void Engine::createServices() {
     application_->configFile = options_.configFile;
     Random::seed(options_.seed);  // the engine is current already: this seeds random_
 
+    // The mixer library loads while SDL and the window start; headless runs play silently.
+    if (!options_.headless && !options_.makeAudio) preloadMixer();
     // Sound is the audio device's to start: a machine without one still gets its window.
     if (!options_.headless) {
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {
