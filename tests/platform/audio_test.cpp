@@ -14,6 +14,7 @@
 
 #include "platform/audio/Audio.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/audio/MixerLibrary.h"
 #include "platform/core/Engine.h"
 #include "services_support.h"
 
@@ -198,3 +199,22 @@ TEST(AudioSourceDump, ReportsClipMuteAndPitch) {
     EXPECT_EQ(out["mute"], true);
     EXPECT_FLOAT_EQ(out["pitch"].get<float>(), 1.25f);
 }
+
+namespace {
+
+// The desktop game opens SDL_mixer at run time: a missing or foreign library is one error line
+// and no table (the game then plays silently), never a crash on a null function.
+TEST(MixerLibrary, AMissingOrForeignLibraryIsLoggedAndGivesNoTable) {
+    struct Case {
+        const char* library;
+        const char* logged;
+    };
+    for (const Case& c : {Case{"libtq-no-such-mixer.so.0", "cannot load libtq-no-such-mixer.so.0"},
+                          Case{"libSDL2-2.0.so.0", "libSDL2-2.0.so.0 has no Mix_OpenAudio"}}) {
+        LogRecorder log;
+        EXPECT_EQ(platform::openMixerFile(c.library), nullptr) << c.library;
+        EXPECT_TRUE(log.errorContains(c.logged)) << c.library;
+    }
+}
+
+}  // namespace

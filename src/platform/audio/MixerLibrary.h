@@ -34,5 +34,8 @@ void preloadMixer();
 // The table, once the library is open (waits for a load under way). Null, with one error line in
 // the log, when it is missing or lacks a function: the game then plays silently. Never closed.
 const MixerApi* openMixer();
+// The same from a named library file instead of the usual one (once per name), for a check of a
+// missing or foreign one. The web build has nothing to open and gives the linked table.
+const MixerApi* openMixerFile(const char* library);
 
 }  // namespace platform

@@ -14,4 +14,6 @@ const MixerApi* openMixer() {
     return &api;
 }
 
+const MixerApi* openMixerFile(const char*) { return openMixer(); }
+
 }  // namespace platform
